@@ -1,0 +1,35 @@
+#pragma once
+
+#include "console/inifile.h"
+
+#include <QObject>
+
+// The monitor's settings: config.ini in the program folder, layered over the
+// installation's defaults (install.ini beside the executable, read only).
+// Installation values (service addresses, the default restore password, the
+// chat-group number, the web site) live there, never in the code.
+class Settings : public QObject {
+    Q_OBJECT
+public:
+    Settings(const QString& configPath, const QString& installPath, QObject* parent = nullptr);
+
+    static inline const QString On = QStringLiteral("真");
+    static inline const QString Off = QStringLiteral("假");
+
+    // config.ini first, then install.ini, then empty.
+    QString value(const QString& section, const QString& key) const;
+    // A switch: true only for "真".
+    bool flag(const QString& section, const QString& key) const;
+    // Writes config.ini; false when the file could not be written.
+    bool setValue(const QString& section, const QString& key, const QString& value);
+    bool setFlag(const QString& section, const QString& key, bool on);
+
+    QString configPath() const { return m_config.path(); }
+
+signals:
+    void changed(const QString& section, const QString& key);
+
+private:
+    IniFile m_config;
+    IniFile m_install;
+};

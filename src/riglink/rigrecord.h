@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+// Number of one connection inside the link service; never reused while the
+// program runs. 0 means "no connection".
+using ConnectionId = std::uint64_t;
+// Stable key of one rig in the registry (a row of the table); never reused.
+using RigKey = std::uint64_t;
+
+enum class RigState {
+    Online,       // "上线": connected, nothing reported yet
+    WaitingData,  // "等待数据": identity known, waiting for figures
+    Mining,       // the miner runs (empty state code)
+    Starting,     // "正在启动" (zzqd)
+    WaitingStart, // "等待启动" (ddqd)
+    Stopped,      // "已经停止挖矿" (yjtzwk)
+    Disconnected, // "断开连接" (dklj)
+};
+
+// Display text of a state; empty for Mining (the row shows figures then).
+QString rigStateText(RigState state);
+// State from the status code word of a report ("", zzqd, ddqd, yjtzwk, ddsj, dklj).
+RigState rigStateFromCode(const QString& code);
+
+// One rig as the registry knows it. Values are text as the rig sent them.
+struct RigRecord {
+    RigKey key = 0;
+    RigState state = RigState::Online;
+    bool online = false;
+
+    int ID = 0;               // connection number shown in the link's notes
+    ConnectionId handle = 0;  // current connection; 0 while offline
+    QDateTime outtime;        // when the rig went offline
+    QDateTime time;           // last data
+    QString GPU;
+    QString miner;
+    QString speed;
+    QString Shares;
+    QString Rejected;
+    QString newtime;
+    QString delay;
+    QString coin;
+    QString version;
+    QString card;             // "A" or "N"
+    QString pcid;
+    QString pool;
+    QString wallet, mpool, mnode, ddig, weight, dcoin, dpool, dwallet;
+    QString ddpool;
+    QString tspeed, Strength, startup, Autoopen, senior, minspeed;
+    QString IP;
+    QString hardwareAddress;  // from the ARP table, with 增强无盘兼容性 on
+
+    // True once the rig has sent figures (speed, shares, ...).
+    bool hasFigures() const { return !speed.isEmpty() || !GPU.isEmpty() || !Shares.isEmpty(); }
+};

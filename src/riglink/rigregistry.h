@@ -1,0 +1,73 @@
+#pragma once
+
+#include "riglink/linkevent.h"
+#include "riglink/rigrecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class Clock;
+
+// Owns every RigRecord for the life of the program, online or not. Fed with
+// link batches on the GUI thread; everything it does is visible through its
+// signals, which the rig table, the alarms and the run log use.
+class RigRegistry : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SilenceSeconds = 180;
+
+    explicit RigRegistry(const Clock& clock, QObject* parent = nullptr);
+
+    // Looks up the hardware address of a rig's IP (the ARP table); used when
+    // hardware identity is on. Tests replace it.
+    using HardwareLookup = std::function<QString(const QString& ip)>;
+    void setHardwareLookup(HardwareLookup lookup);
+    // 增强无盘兼容性: identify reconnecting rigs by hardware address, not pcid.
+    void setHardwareIdentity(bool on);
+
+    void applyBatch(const LinkBatch& batch);
+    // Marks rigs silent for more than SilenceSeconds; returns their keys.
+    QList<RigKey> checkSilence();
+    // Every connection is gone (service stopped): all rigs go offline.
+    void markAllOffline();
+
+    const RigRecord* find(RigKey key) const;
+    const RigRecord* findByConnection(ConnectionId connection) const;
+    // Keys in the order the rigs first appeared.
+    const std::vector<RigKey>& keys() const { return m_order; }
+    int size() const { return int(m_order.size()); }
+    int onlineCount() const { return m_onlineCount; }
+    // Sum of `speed` per coin over the online rigs; the main-coin part of a
+    // "|" value counts for its coin; unparsable values count as 0.
+    QMap<QString, double> totalsByCoin() const;
+
+    // Removes an offline rig; an online one is kept and false returned.
+    bool remove(RigKey key);
+
+signals:
+    void rigAdded(RigKey key);
+    void rigRemoved(RigKey key);
+    // One signal per applied batch, listing every rig whose record changed.
+    void rigsChanged(const QList<RigKey>& keys);
+    void rigOnline(RigKey key);
+    // A rig went offline: its connection closed or the service stopped.
+    void rigOffline(RigKey key);
+    // No data for more than SilenceSeconds; the rig is offline now too.
+    void rigSilent(RigKey key);
+    void rigStateChanged(RigKey key, RigState previous, RigState current);
+    void configReceived(RigKey key);
+    void onlineCountChanged(int count);
+    // The link's notes and the rig texts for the run log.
+    void logEntry(const QString& text);
+    void logNote(const QString& text);
+    // Asks the link to drop a connection (a silent rig).
+    void closeConnectionRequested(ConnectionId connection);
+
+private:
+    // implementation's own
+};
