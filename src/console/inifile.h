@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,20 +19,50 @@ public:
 
     const QString& path() const { return m_path; }
     // Empty when the file, section or key is missing. Section and key names
-    // compare without regard to case, as Windows does.
+    // compare without regard to case, as Windows does; blanks around names
+    // and values do not count, and one pair of quotes around a value is
+    // dropped. Answers from the file as last read or written.
     QString value(const QString& section, const QString& key) const;
     bool contains(const QString& section, const QString& key) const;
 
     // Writes one key (creating the section at the end if needed) and saves the
-    // whole file at once. Returns false and keeps the old file when it cannot
-    // be written.
+    // whole file at once, starting from the file as it is on disk now. Line
+    // breaks in the value become blanks; a value that would not read back as
+    // written (blanks or quotes at its ends) is quoted. Returns false and
+    // keeps the old file when it cannot be written, or when a name is empty
+    // or would change the file's structure ("=" in a key, "]" in a section).
     bool setValue(const QString& section, const QString& key, const QString& value);
 
+    // False when the file exists but could not be read at the last reload.
+    bool isReadable() const { return !m_unreadable; }
+
 private:
+    struct Line {
+        enum class Kind { Other, Section, Key };
+        QByteArray raw; // as in the file, without its line end
+        Kind kind = Kind::Other;
+        QString name;  // section or key name, trimmed
+        QString value; // a key's value as Windows reads it
+    };
+    // What the file on disk looked like when it was last read or written.
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    Line parseLine(QByteArray raw) const;
     int findSection(const QString& section) const;
-    int findKey(int sectionLine, const QString& key) const;
-    bool save() const;
+    int findKey(const QString& section, const QString& key) const;
+    bool save(const QList<Line>& lines);
+    Stamp currentStamp() const;
+    QString decodeText(QByteArrayView bytes) const;
+    QByteArray encodeText(QStringView text) const;
 
     QString m_path;
-    QStringList m_lines;
+    QList<Line> m_lines;
+    bool m_utf8 = false; // began with a UTF-8 byte order mark: it stays UTF-8
+    bool m_unreadable = false;
+    Stamp m_stamp;
 };

@@ -24,9 +24,12 @@ public:
 private:
     bool open();
     void rotate();
+    bool isStillInPlace();
 
     QString m_path;
+    QByteArray m_nativePath;
     qint64 m_maxBytes;
     QFile m_file;
+    qint64 m_size = 0; // of the open file
     bool m_failed = false;
 };

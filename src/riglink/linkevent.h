@@ -14,13 +14,15 @@
 // closed by ">".
 struct StatusReport {
     std::optional<QString> miner, speed, Shares, Rejected, newtime, delay, GPU, coin;
-    std::optional<QString> card;    // <KH:A|N>
-    std::optional<QString> code;    // <code:...>
-    std::optional<QString> pcid;    // identity part {%pcid:...!%version:...!}
+    std::optional<QString> card; // <KH:A|N>
+    std::optional<QString> code; // <code:...>
+    std::optional<QString> pcid; // identity part {%pcid:...!%version:...!}
     std::optional<QString> version;
 
     // Later values win; used to merge several reports of one rig in a batch.
     void mergeFrom(const StatusReport& later);
+    // True when no tag and no identity was read.
+    bool isEmpty() const;
 };
 
 using RecordItem = QPair<QString, QString>;

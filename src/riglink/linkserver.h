@@ -27,6 +27,9 @@ public:
     // available). Port 0 picks a free port. On failure returns false, fills
     // *error with the system's reason and the service stays stopped.
     bool start(quint16 port, QString* error = nullptr);
+    enum class StartFailure { None, AccessDenied, AddressInUse, Other };
+    // Why the last start() failed; None after a successful one.
+    StartFailure lastStartFailure() const;
     // Closes the listening socket and every connection (no events follow).
     void stop();
     bool isListening() const;
@@ -41,6 +44,8 @@ public:
     int connectionCount() const;
     // Lines framed since start (for the benchmark and diagnostics).
     quint64 linesReceived() const;
+    // Lines that were neither a status line nor a configuration record.
+    quint64 noiseLines() const;
 
 signals:
     void batchReady(const LinkBatch& batch);

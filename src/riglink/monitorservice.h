@@ -46,6 +46,8 @@ signals:
     void runningChanged(bool running);
 
 private:
+    void applyHardwareIdentity(bool on);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -24,7 +24,10 @@ enum class RigState {
 // Display text of a state; empty for Mining (the row shows figures then).
 QString rigStateText(RigState state);
 // State from the status code word of a report ("", zzqd, ddqd, yjtzwk, ddsj, dklj).
+// An unknown word reads as WaitingData.
 RigState rigStateFromCode(const QString& code);
+// True for the words above.
+bool isRigStateCode(const QString& code);
 
 // One rig as the registry knows it. Values are text as the rig sent them.
 struct RigRecord {
@@ -32,10 +35,10 @@ struct RigRecord {
     RigState state = RigState::Online;
     bool online = false;
 
-    int ID = 0;               // connection number shown in the link's notes
-    ConnectionId handle = 0;  // current connection; 0 while offline
-    QDateTime outtime;        // when the rig went offline
-    QDateTime time;           // last data
+    int ID = 0;              // connection number shown in the link's notes
+    ConnectionId handle = 0; // current connection; 0 while offline
+    QDateTime outtime;       // when the rig went offline
+    QDateTime time;          // last data
     QString GPU;
     QString miner;
     QString speed;
@@ -45,14 +48,14 @@ struct RigRecord {
     QString delay;
     QString coin;
     QString version;
-    QString card;             // "A" or "N"
+    QString card; // "A" or "N"
     QString pcid;
     QString pool;
     QString wallet, mpool, mnode, ddig, weight, dcoin, dpool, dwallet;
     QString ddpool;
     QString tspeed, Strength, startup, Autoopen, senior, minspeed;
     QString IP;
-    QString hardwareAddress;  // from the ARP table, with 增强无盘兼容性 on
+    QString hardwareAddress; // from the ARP table, with 增强无盘兼容性 on
 
     // True once the rig has sent figures (speed, shares, ...).
     bool hasFigures() const { return !speed.isEmpty() || !GPU.isEmpty() || !Shares.isEmpty(); }

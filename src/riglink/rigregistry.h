@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class Clock;
@@ -29,6 +30,7 @@ public:
     void setHardwareLookup(HardwareLookup lookup);
     // 增强无盘兼容性: identify reconnecting rigs by hardware address, not pcid.
     void setHardwareIdentity(bool on);
+    bool hardwareIdentity() const { return m_hardwareIdentity; }
 
     void applyBatch(const LinkBatch& batch);
     // Marks rigs silent for more than SilenceSeconds; returns their keys.
@@ -48,6 +50,9 @@ public:
 
     // Removes an offline rig; an online one is kept and false returned.
     bool remove(RigKey key);
+    // The same for many rigs at once (the table's 删除选中): one pass over the
+    // arrival order however many go. Returns the keys removed.
+    QList<RigKey> remove(const QList<RigKey>& keys);
 
 signals:
     void rigAdded(RigKey key);
@@ -69,5 +74,53 @@ signals:
     void closeConnectionRequested(ConnectionId connection);
 
 private:
-    // implementation's own
+    struct Entry {
+        RigRecord record;
+        quint64 stamp = 0;             // last change, to list each rig once per batch
+        bool awaitingIdentity = false; // created before its rig said who it is
+    };
+    // A connection that has not reported yet: no record until it does.
+    struct Pending {
+        QDateTime since;
+        QString ip;
+        int id = 0;
+    };
+
+    void beginChange();
+    void endChange();
+    void touch(Entry& entry);
+    void onConnected(const LinkEvent& event);
+    void onStatus(const LinkEvent& event);
+    void onConfig(const LinkEvent& event);
+    void onDisconnected(const LinkEvent& event);
+    Entry& attach(ConnectionId connection, const Pending& pending, const StatusReport& report);
+    Entry& takeOver(Entry& temporary, RigKey old);
+    void applyReport(Entry& entry, const StatusReport& report);
+    // Stores what the report carries; returns the state it puts the rig in.
+    RigState fillReport(Entry& entry, const StatusReport& report);
+    void setState(Entry& entry, RigState state);
+    void goOffline(Entry& entry);
+    RigKey findOffline(const QString& hardware, const QString& pcid) const;
+    bool hasOnline(const QString& pcid) const;
+    void setPcid(RigRecord& record, const QString& pcid);
+    void erase(RigKey key);
+    // Drops a record from every index but the arrival order.
+    void forget(RigKey key);
+    QString nameOf(const RigRecord& record) const;
+
+    const Clock& m_clock;
+    HardwareLookup m_lookup;
+    bool m_hardwareIdentity = false;
+    std::unordered_map<RigKey, Entry> m_records; // node-based: find() pointers stay valid
+    std::vector<RigKey> m_order;
+    QHash<ConnectionId, RigKey> m_byConnection;
+    QHash<ConnectionId, Pending> m_pending;
+    QMultiHash<QString, RigKey> m_byPcid;
+    QMultiHash<QString, RigKey> m_byHardware;
+    RigKey m_nextKey = 1;
+    int m_nextId = 1;
+    int m_onlineCount = 0;
+    int m_onlineBefore = 0;
+    quint64 m_stamp = 0;
+    QList<RigKey> m_changed;
 };

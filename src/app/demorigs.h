@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class QProcess;
+
+// The simulated rigs of --demo N: one rigagent process pointed at this
+// monitor, ended when the monitor ends (and by the kernel if the monitor dies).
+class DemoRigs : public QObject {
+    Q_OBJECT
+public:
+    DemoRigs(int rigs, QObject* parent = nullptr);
+    ~DemoRigs() override;
+
+    // Starts the agent once; later calls do nothing.
+    void start(quint16 port);
+
+private:
+    int m_rigs;
+    QProcess* m_process = nullptr;
+};

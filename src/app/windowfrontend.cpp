@@ -1,0 +1,92 @@
+#include "app/windowfrontend.h"
+
+#include "app/demorigs.h"
+#include "app/monitorcore.h"
+#include "app/servicewiring.h"
+#include "console/autostart.h"
+#include "console/commandline.h"
+#include "console/consolecontext.h"
+#include "console/consoletable.h"
+#include "console/mainwindow.h"
+#include "console/menutexts.h"
+#include "console/rigtablemodel.h"
+#include "console/singleinstance.h"
+#include "console/widgetprompter.h"
+#include "lock/enterpasswordwindow.h"
+#include "lock/restorepassword.h"
+#include "lock/setpasswordwindow.h"
+#include "riglink/commandbatch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// The rig commands of the menu 矿机操作 and the table's context menu act on
+// the ticked rows.
+void wireRigCommands(MainWindow& window, ConsoleTable& table, CommandBatch& batch)
+{
+    const auto bind = [&](const QString& objectName, RigCommandKind command) {
+        QAction* action = window.action(objectName);
+        if (!action)
+            return;
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, &window,
+                         [&batch, &table, command] { batch.run(command, table.model().tickedKeys()); });
+    };
+    const QString menu = MenuTexts::MenuBarPrefix;
+    bind(menu + MenuTexts::RigTray, RigCommandKind::ToTray);
+    bind(menu + MenuTexts::StartMining, RigCommandKind::StartMining);
+    bind(menu + MenuTexts::StopMining, RigCommandKind::StopMining);
+    bind(menu + MenuTexts::RestartMining, RigCommandKind::RestartMiner);
+    bind(MenuTexts::TablePrefix + MenuTexts::RestartMining, RigCommandKind::RestartMiner);
+}
+
+// The way back from the tray asks for the restore password; 设置密码 changes it.
+void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter& prompter)
+{
+    window.setRestoreGate([&window, &password, &prompter](std::function<void()> restore) {
+        EnterPasswordWindow::ask(&window, password, prompter, std::move(restore));
+    });
+    if (QAction* action = window.action(MenuTexts::MenuBarPrefix + MenuTexts::SetPassword)) {
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, &window,
+                         [&window, &password, &prompter] { SetPasswordWindow::open(&window, password, prompter); });
+    }
+}
+
+} // namespace
+
+int runWindow(const CommandLineOptions& options, SingleInstance& instance)
+{
+    // The window hides in the tray, and closing a lone dialog then must not end
+    // the program: only 退出监控 and the close box do.
+    QApplication::setQuitOnLastWindowClosed(false);
+    WidgetPrompter prompter;
+    MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
+    Autostart autostart;
+    QStringList programArgs;
+    if (options.dataDir != QCoreApplication::applicationDirPath())
+        programArgs << QStringLiteral("--data-dir") << options.dataDir;
+    const ConsoleContext context{core.settings, core.runLog, prompter, core.service, autostart,
+                                 QCoreApplication::applicationFilePath(), programArgs};
+
+    MainWindow window(context);
+    prompter.setParentWindow(&window);
+    ConsoleTable table(window, context);
+    CommandBatch batch(core.service.registry(), core.service.link(), core.runLog, prompter);
+    wireRigCommands(window, table, batch);
+    RestorePassword password(core.settings);
+    wireRestorePassword(window, password, prompter);
+
+    DemoRigs demo(options.demoRigs);
+    wireService(core.service, window.timers(), options.demoRigs > 0 ? &demo : nullptr, options.linkPort);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { window.bringToFront(); });
+    QObject::connect(&window, &MainWindow::exitConfirmed, qApp, &QCoreApplication::quit);
+
+    window.show();
+    if (options.start)
+        QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
+    return QApplication::exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLineOptions {
+    QString dataDir; // absolute
+    quint16 linkPort = 4489;
+    quint16 updatePort = 4490;
+    bool start = false;
+    bool headless = false;
+    int demoRigs = 0;
+    bool showHelp = false;    // --help: print helpText and end
+    bool showVersion = false; // --version: print the version and end
+    QString helpText;
+    bool valid = false;
+    QString error; // for the operator when !valid
+};
+
+// Reads the monitor's command line (arguments[0] is the program):
+// --data-dir DIR, --link-port N, --update-port N, --start, --headless,
+// --demo N, --help, --version. defaultDataDir is used without --data-dir
+// (the caller passes the program's folder). Never exits the program.
+CommandLineOptions parseCommandLine(const QStringList& arguments, const QString& defaultDataDir);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+// The console's own words: window texts, settings names and file names, each
+// written once here.
+namespace ConsoleTexts {
+
+inline const QString AlreadyRunning = QStringLiteral("岚迈矿工监视器已运行，请不要重复运行！");
+inline const QString ConfirmExit = QStringLiteral("是否关闭监控器");
+inline const QString WindowCaption = QStringLiteral("岚迈―矿工矿机监视器v4.6.1.0");
+inline const QString StartWithSystem = QStringLiteral("随系统开机启动");
+inline const QString DisklessCompat = QStringLiteral("增强无盘兼容性");
+inline const QString DisklessNote = QStringLiteral(
+    "(无盘系统出现矿机显示不全或者显示不稳定的情况下选择此项，选择此项后仅仅支持局域网使用。)");
+inline const QString ServerAddress = QStringLiteral("服务器地址");
+// Shown on two lines on the button.
+inline const QString StartButton = QStringLiteral("开始监控\nCtrl+F1");
+
+// config.ini names.
+inline const QString SectionMonitor = QStringLiteral("监控器");
+inline const QString KeyStartWithSystem = QStringLiteral("开机启动");
+inline const QString KeyDiskless = QStringLiteral("无盘兼容");
+
+// Run-log columns.
+inline const QString ColumnTime = QStringLiteral("时间");
+inline const QString ColumnText = QStringLiteral("内容");
+
+// Files beside the program (or in --data-dir).
+inline const QString ConfigFile = QStringLiteral("config.ini");
+inline const QString LogFileName = QStringLiteral("LanmaiMonitor.log");
+inline const QString InstallFile = QStringLiteral("install.ini");
+
+// Name of the start-with-the-system entry (without ".desktop").
+inline const QString AutostartName = QStringLiteral("岚迈-矿工监视器");
+
+// Run-log entry when the log file cannot be written; the path follows.
+inline const QString LogFileUnwritable = QStringLiteral("日志文件无法写入：");
+// Run-log entry when the log file works again after a failure; the path follows.
+inline const QString LogFileWritableAgain = QStringLiteral("日志文件恢复写入：");
+
+// Command line: what --help says about each option, and what is wrong with a
+// value ("%1" is the value as given).
+inline const QString OptionDataDir =
+    QStringLiteral("数据文件夹（config.ini、日志等所在位置），默认为程序所在文件夹");
+inline const QString OptionLinkPort = QStringLiteral("矿机连接端口，默认 4489");
+inline const QString OptionUpdatePort = QStringLiteral("更新文件端口，默认 4490");
+inline const QString OptionStart = QStringLiteral("启动后立即开始监控");
+inline const QString OptionHeadless = QStringLiteral("不显示窗口运行（服务器使用）");
+inline const QString OptionDemo = QStringLiteral("显示 N 台演示矿机（0-10000）");
+inline const QString ErrorLinkPort = QStringLiteral("矿机连接端口无效：“%1”，应为 0 到 65535 之间的整数。");
+inline const QString ErrorUpdatePort = QStringLiteral("更新文件端口无效：“%1”，应为 0 到 65535 之间的整数。");
+inline const QString ErrorSamePorts = QStringLiteral("矿机连接端口和更新文件端口不能相同：%1。");
+inline const QString ErrorDemo = QStringLiteral("演示矿机数量无效：“%1”，应为 0 到 10000 之间的整数。");
+inline const QString ErrorDataDir = QStringLiteral("数据文件夹无效：“%1”，请指定一个文件夹。");
+inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
+
+} // namespace ConsoleTexts

@@ -1,0 +1,275 @@
+#include "console/inifile.h"
+
+#include "console/cp936.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// Windows trims blanks, not every Unicode space: an ideographic space in a
+// value is the operator's.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Windows drops one pair of matching quotes around a value.
+QString readValue(QStringView text)
+{
+    QStringView value = trimBlanks(text);
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return value.toString();
+}
+
+// A value is one line: line breaks would let a value write keys of its own.
+// Blanks or quotes at its ends would be lost on reading, so such a value is
+// written in quotes, which reading removes again.
+QString writtenValue(const QString& value)
+{
+    QString line = value;
+    for (QChar& c : line) {
+        if (c == u'\r' || c == u'\n' || c == QChar::Null)
+            c = u' ';
+    }
+    if (line.isEmpty())
+        return line;
+    const bool blankEnds = isBlank(line.front()) || isBlank(line.back());
+    const bool quotedEnds = line.size() >= 2 && isQuote(line.front()) && line.back() == line.front();
+    return blankEnds || quotedEnds ? u'"' + line + u'"' : line;
+}
+
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar::Null);
+}
+
+bool isValidSection(QStringView section)
+{
+    return !section.isEmpty() && !hasLineBreak(section) && !section.contains(u']');
+}
+
+bool isValidKey(QStringView key)
+{
+    return !key.isEmpty() && !hasLineBreak(key) && !key.contains(u'=') && !key.startsWith(u'[') &&
+           !key.startsWith(u';') && !key.startsWith(u'#');
+}
+
+bool sameName(const QString& a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path))
+{
+    reload();
+}
+
+void IniFile::reload()
+{
+    m_lines.clear();
+    m_utf8 = false;
+    m_unreadable = false;
+    m_stamp = currentStamp();
+    if (!m_stamp.exists)
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
+        return;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return;
+    }
+    if (data.startsWith(Utf8Bom)) {
+        m_utf8 = true;
+        data.remove(0, Utf8Bom.size());
+    }
+    const QList<QByteArray> rawLines = data.split('\n');
+    // The text after the last line end is a line only when it holds something.
+    const qsizetype count = rawLines.last().isEmpty() ? rawLines.size() - 1 : rawLines.size();
+    m_lines.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        QByteArray raw = rawLines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        m_lines.append(parseLine(std::move(raw)));
+    }
+}
+
+IniFile::Line IniFile::parseLine(QByteArray raw) const
+{
+    Line line;
+    const QString text = decodeText(raw);
+    line.raw = std::move(raw);
+    const QStringView trimmed = trimBlanks(text);
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+        return line;
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.lastIndexOf(u']');
+        if (close > 0) {
+            line.kind = Line::Kind::Section;
+            line.name = trimBlanks(trimmed.sliced(1, close - 1)).toString();
+        }
+        return line;
+    }
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals <= 0)
+        return line;
+    const QStringView name = trimBlanks(trimmed.first(equals));
+    if (name.isEmpty())
+        return line;
+    line.kind = Line::Kind::Key;
+    line.name = name.toString();
+    line.value = readValue(trimmed.sliced(equals + 1));
+    return line;
+}
+
+int IniFile::findSection(const QString& section) const
+{
+    const QStringView name = trimBlanks(section);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Line::Kind::Section && sameName(m_lines[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A section may appear more than once; the first of its keys counts.
+int IniFile::findKey(const QString& section, const QString& key) const
+{
+    const QStringView sectionName = trimBlanks(section);
+    const QStringView keyName = trimBlanks(key);
+    bool inSection = false;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == Line::Kind::Section)
+            inSection = sameName(line.name, sectionName);
+        else if (inSection && line.kind == Line::Kind::Key && sameName(line.name, keyName))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString IniFile::value(const QString& section, const QString& key) const
+{
+    const int line = findKey(section, key);
+    return line < 0 ? QString() : m_lines[line].value;
+}
+
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    return findKey(section, key) >= 0;
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QString sectionName = trimBlanks(section).toString();
+    const QString keyName = trimBlanks(key).toString();
+    if (!isValidSection(sectionName) || !isValidKey(keyName))
+        return false;
+
+    // Someone else may have written the file since we read it (another
+    // IniFile on the same path, the operator's editor): start from what is
+    // on disk so their keys are not lost.
+    if (m_unreadable || currentStamp() != m_stamp)
+        reload();
+
+    const QString written = writtenValue(value);
+    QList<Line> lines = m_lines;
+    const int keyLine = findKey(sectionName, keyName);
+    if (keyLine >= 0) {
+        Line& line = lines[keyLine];
+        if (line.value == readValue(written))
+            return true;
+        line = parseLine(encodeText(line.name) + '=' + encodeText(written));
+    } else {
+        const Line newKey = parseLine(encodeText(keyName) + '=' + encodeText(written));
+        const int sectionLine = findSection(sectionName);
+        if (sectionLine < 0) {
+            lines.append(parseLine('[' + encodeText(sectionName) + ']'));
+            lines.append(newKey);
+        } else {
+            // After the section's last key, so comments and blank lines that
+            // lead into the next section stay with it.
+            qsizetype at = sectionLine + 1;
+            for (qsizetype i = sectionLine + 1; i < lines.size() && lines[i].kind != Line::Kind::Section;
+                 ++i) {
+                if (lines[i].kind == Line::Kind::Key)
+                    at = i + 1;
+            }
+            lines.insert(at, newKey);
+        }
+    }
+    if (!save(lines))
+        return false;
+    m_lines = std::move(lines);
+    m_unreadable = false;
+    m_stamp = currentStamp();
+    return true;
+}
+
+bool IniFile::save(const QList<Line>& lines)
+{
+    QByteArray data;
+    if (m_utf8)
+        data += Utf8Bom;
+    for (const Line& line : lines) {
+        data += line.raw;
+        data += "\r\n";
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+IniFile::Stamp IniFile::currentStamp() const
+{
+    const QFileInfo info(m_path);
+    Stamp stamp;
+    stamp.exists = info.exists();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified();
+    }
+    return stamp;
+}
+
+QString IniFile::decodeText(QByteArrayView bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : Cp936::decode(bytes);
+}
+
+QByteArray IniFile::encodeText(QStringView text) const
+{
+    return m_utf8 ? text.toUtf8() : Cp936::encode(text);
+}

@@ -1,0 +1,115 @@
+#include "console/logfile.h"
+
+#include "console/cp936.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// One entry is one line: each run of line breaks inside the text becomes
+// " / "; breaks at its start or end carry nothing and are dropped.
+QString oneLine(const QString& text)
+{
+    QString line;
+    line.reserve(text.size() + 8);
+    bool pendingBreak = false;
+    for (const QChar c : text) {
+        if (isLineBreak(c)) {
+            pendingBreak = !line.isEmpty();
+            continue;
+        }
+        if (pendingBreak) {
+            line += u" / ";
+            pendingBreak = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
+} // namespace
+
+LogFile::LogFile(QString path, qint64 maxBytes)
+    : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_maxBytes(maxBytes), m_file(m_path)
+{}
+
+QByteArray LogFile::formatLine(const QDateTime& time, const QString& text)
+{
+    return Cp936::encode(time.toString(u"yyyy-MM-dd hh:mm:ss") + u'\t' + oneLine(text) +
+                         QLatin1String("\r\n"));
+}
+
+bool LogFile::append(const QDateTime& time, const QString& text)
+{
+    const QByteArray line = formatLine(time, text);
+    if (m_file.isOpen() && !isStillInPlace())
+        m_file.close();
+    if (!m_file.isOpen() && !open()) {
+        m_failed = true;
+        return false;
+    }
+    if (m_size > 0 && m_size + line.size() > m_maxBytes) {
+        rotate();
+        if (!m_file.isOpen() && !open()) {
+            m_failed = true;
+            return false;
+        }
+    }
+    const qint64 written = m_file.write(line);
+    if (written != line.size()) {
+        // Keep the size honest for rotation, and start afresh on the next
+        // entry: the disk may have room again, or the file may be back.
+        m_file.close();
+        m_failed = true;
+        return false;
+    }
+    m_size += written;
+    m_failed = false;
+    return true;
+}
+
+bool LogFile::open()
+{
+    // Unbuffered: each entry reaches the file at once, so a crash loses none.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    m_size = m_file.size();
+    return true;
+}
+
+// The operator may delete or move the file while the monitor runs (to clear
+// the log, say). Entries must then go to a new file at the path, not to the
+// open one that nobody sees any more. Also picks up a size changed outside.
+bool LogFile::isStillInPlace()
+{
+#ifdef Q_OS_UNIX
+    struct stat opened;
+    struct stat atPath;
+    if (::fstat(m_file.handle(), &opened) != 0 || ::stat(m_nativePath.constData(), &atPath) != 0)
+        return false;
+    m_size = opened.st_size;
+    return opened.st_dev == atPath.st_dev && opened.st_ino == atPath.st_ino;
+#else
+    // Windows does not let an open file be deleted.
+    return QFileInfo::exists(m_path);
+#endif
+}
+
+void LogFile::rotate()
+{
+    m_file.close();
+    const QString older = m_path + QStringLiteral(".1");
+    QFile::remove(older);
+    // When the old file cannot be moved aside, keep writing to it rather than
+    // lose entries; the next entry tries again.
+    QFile::rename(m_path, older);
+}

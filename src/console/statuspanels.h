@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class FarmTotals;
+class QLabel;
+class QStatusBar;
+
+// The fifteen panels of 状态条_底部: raised labels, sunken values (rigs
+// online and the hashrate per coin of the online rigs) and the slogan with
+// the chat group. A double-click on the bar is taken here and announced;
+// nothing else happens on it yet.
+class StatusPanels final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int PanelCount = 15;
+    static constexpr int Widths[PanelCount - 1] = {80,  50, 30,  100, 30,  100, 30,
+                                                   100, 30, 100, 30,  100, 30,  100};
+
+    StatusPanels(QStatusBar* bar, const FarmTotals& totals, const QString& chatGroup);
+
+    // Panel 1 to 15 as designed (index 0 is panel 1).
+    QLabel* panel(int index) const { return m_panels.value(index); }
+    QStringList texts() const;
+
+signals:
+    void doubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    QStatusBar* m_bar;
+    const FarmTotals& m_totals;
+    QList<QLabel*> m_panels;
+};

@@ -1,0 +1,74 @@
+#include "lock/lockwindowframe.h"
+
+#include "lock/restorepassword.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace LockWindowFrame {
+
+Qt::WindowFlags flags()
+{
+    // Qt::Tool keeps the window out of the taskbar.
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+void place(QWidget* window, QSize size, const QWidget* parent)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setFixedSize(size);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size);
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void present(QWidget* window, QLineEdit* edit)
+{
+    if (window->isVisible())
+        window->raise(); // already open: bring it to the front
+    else
+        window->show();
+    window->activateWindow();
+    edit->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+QLabel* label(QWidget* window, const QString& name, const QString& text, const QRect& geometry,
+              Qt::Alignment alignment)
+{
+    auto* label = new QLabel(text, window);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLineEdit* passwordEdit(QWidget* window, const QString& name, const QRect& geometry)
+{
+    auto* edit = new QLineEdit(window);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->setMaxLength(RestorePassword::MaxLength);
+    edit->setEchoMode(QLineEdit::Password);
+    // Keep what was typed out of input-method candidate lists and predictions.
+    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    // The platform's own mask character varies; the design shows "*" (code 42).
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return edit;
+}
+
+QPushButton* button(QWidget* window, const QString& name, const QString& text, const QRect& geometry)
+{
+    auto* button = new QPushButton(text, window);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace LockWindowFrame

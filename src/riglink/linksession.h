@@ -1,0 +1,137 @@
+#pragma once
+
+// The link thread's side of LinkServer; not for use elsewhere.
+
+#include "riglink/linkevent.h"
+#include "riglink/protocol.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+class LinkConnection;
+
+// What the link thread and the owner's thread share. The mutex guards the
+// connection table and the two hand-over functions; the counters are atomic.
+struct LinkShared {
+    std::mutex mutex;
+    std::unordered_map<ConnectionId, std::shared_ptr<LinkConnection>> connections;
+    // Hand a batch or a note to the owner's thread (queued); empty once the owner is gone.
+    std::function<void(quint64 session, LinkBatch&& batch)> deliverBatch;
+    std::function<void(quint64 session, const QString& text)> deliverNote;
+    std::atomic<quint64> lines{0};
+    std::atomic<quint64> noiseLines{0};
+    // Connection numbers are never reused while the program runs.
+    std::atomic<ConnectionId> nextConnection{1};
+};
+
+// One listening period, from start() to stop(). listen() runs on the owner's
+// thread before the session is handed to the link thread; everything else
+// runs on the link thread.
+class LinkSession : public std::enable_shared_from_this<LinkSession> {
+public:
+    static constexpr std::chrono::milliseconds AcceptRetryDelay{200};
+    static constexpr std::size_t ReadBufferBytes = 64 * 1024;
+
+    LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
+                std::chrono::milliseconds batchInterval);
+
+    // Binds and listens: IPv6 and IPv4 on one socket where IPv6 exists, else IPv4.
+    std::error_code listen(quint16 port);
+    quint16 port() const { return m_port; }
+    quint64 id() const { return m_id; }
+
+    void run();
+    // Closes the listening socket and every connection; no event follows.
+    void shutdown();
+    bool stopped() const { return m_stopped; }
+
+    // From a connection.
+    void onLine(LinkConnection& connection, std::string_view line);
+    void onClosed(LinkConnection& connection, const QString& why);
+    void note(const QString& text);
+    LinkShared& shared() { return *m_shared; }
+    // The one read buffer of all connections: they are read one at a time.
+    std::vector<char>& readBuffer() { return m_readBuffer; }
+
+private:
+    bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
+    void accept();
+    void addConnection(asio::ip::tcp::socket socket);
+    void push(LinkEvent&& event);
+    void pushStatus(ConnectionId connection, StatusReport&& report);
+    void scheduleFlush();
+    void flush();
+
+    asio::io_context& m_io;
+    std::shared_ptr<LinkShared> m_shared;
+    const quint64 m_id;
+    const std::chrono::milliseconds m_batchInterval;
+    asio::ip::tcp::acceptor m_acceptor;
+    asio::steady_timer m_acceptRetry;
+    asio::steady_timer m_flushTimer;
+    quint16 m_port = 0;
+    bool m_stopped = false;
+    bool m_acceptErrorNoted = false;
+    bool m_flushArmed = false;
+    std::chrono::steady_clock::time_point m_lastFlush;
+    std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
+    LinkBatch m_pending;
+    // Where each connection's Status event sits in m_pending, to merge later reports into it.
+    std::unordered_map<ConnectionId, std::size_t> m_statusAt;
+};
+
+// One rig's socket. Reads and writes on the link thread; reserve() may be
+// called from any thread.
+class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
+public:
+    static constexpr std::size_t MaxQueuedBytes = 1024 * 1024;
+    // Reads of one connection in a row before the others get a turn.
+    static constexpr int ReadsPerTurn = 4;
+
+    LinkConnection(std::shared_ptr<LinkSession> session, asio::ip::tcp::socket socket, ConnectionId id,
+                   QString peerIp);
+
+    ConnectionId id() const { return m_id; }
+    const QString& peerIp() const { return m_peerIp; }
+
+    // Takes room for bytes in the output queue; false when closed or full.
+    bool reserve(std::size_t bytes);
+
+    void start();
+    // Queues bytes whose room reserve() took.
+    void write(QByteArray bytes);
+    // Closes; the session hands on a Disconnected event saying why.
+    void close(const QString& why);
+    // Closes without any event (the session is ending).
+    void abort();
+
+    bool noiseNoted = false;
+
+private:
+    void waitReadable();
+    void readAvailable();
+    void writeNext();
+
+    std::shared_ptr<LinkSession> m_session;
+    asio::ip::tcp::socket m_socket;
+    const ConnectionId m_id;
+    const QString m_peerIp;
+    LineFramer m_framer;
+    std::deque<QByteArray> m_out;
+    bool m_writing = false;
+    std::atomic<std::size_t> m_queued{0};
+    std::atomic<bool> m_closed{false};
+};

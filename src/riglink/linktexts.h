@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+// The rig link's words: service start and stop, rig texts of the run log,
+// rig state names and the link's own notes, each written once here.
+namespace LinkTexts {
+
+// Service control.
+inline const QString ServiceStarted = QStringLiteral("监控服务启动成功！");
+inline const QString StartFailedFirewall =
+    QStringLiteral("监控服务启动失败，请检测防火墙设置，是否拦截本程序。");
+inline const QString StartFailedRetry = QStringLiteral("监控服务启动失败，重启监控程序再次尝试。");
+// Short form; the file note puts the system's reason behind it.
+inline const QString StartFailedShort = QStringLiteral("启动失败");
+inline const QString ServiceStoppedManually = QStringLiteral("监控服务已被手动停止。");
+inline const QString ConfirmStopTitle = QStringLiteral("关闭确认");
+inline const QString ConfirmStopQuestion = QStringLiteral("确认关闭监控");
+// Run-log entry when the service listens on a port it picked itself; the port follows.
+inline const QString ListeningOnPort = QStringLiteral("监控服务端口：");
+inline const QString UnexpectedError = QStringLiteral("监控器出现意外错误，ID=-1");
+
+// Rig texts of the run log: label + miner name (or IP) + event.
+inline const QString MinerLabel = QStringLiteral("矿工：");
+inline const QString CameOnline = QStringLiteral("\r\n上线");
+inline const QString WentOffline = QStringLiteral("\r\n与监控器断开连接");
+inline const QString StoppedMining = QStringLiteral("，已经停止挖矿");
+inline const QString SilentThreeMinutes = QStringLiteral("，已经超过三分钟没有数据更新");
+
+// Rig states.
+inline const QString StateOnline = QStringLiteral("上线");
+inline const QString StateWaitingData = QStringLiteral("等待数据");
+inline const QString StateStarting = QStringLiteral("正在启动");
+inline const QString StateWaitingStart = QStringLiteral("等待启动");
+inline const QString StateStopped = QStringLiteral("已经停止挖矿");
+inline const QString StateDisconnected = QStringLiteral("断开连接");
+
+// Pieces of the link's notes (log file only), e.g. "Up{ID:3,newID:7}".
+inline const QString NoteUp = QStringLiteral("Up{ID:");
+inline const QString NoteDown = QStringLiteral("Down{ID:");
+inline const QString NoteDel = QStringLiteral("Del{ID:");
+inline const QString NoteNewId = QStringLiteral(",newID:");
+inline const QString NoteOut = QStringLiteral(",out:");
+inline const QString NoteEnd = QStringLiteral("}");
+inline const QString NoteNoHistory = QStringLiteral("，未找到历史记录");
+// Behind an "Up{...}" note: a second live connection claims a rig that is
+// online already (a copied agent); it gets a row of its own. The pcid follows.
+inline const QString NoteDuplicateIdentity = QStringLiteral("，与在线矿机标识相同，单独显示：pcid:");
+inline const QString NoteNeverSpoke = QStringLiteral("，三分钟内没有数据，已断开");
+
+// The link's own notes (run log); the peer's IP follows.
+inline const QString LineTooLong = QStringLiteral("数据行超过64KB，已断开连接：");
+inline const QString Unrecognised = QStringLiteral("收到无法识别的数据，来自：");
+// Why a connection was closed (Disconnected events).
+inline const QString ClosedByMonitor = QStringLiteral("监控器断开连接");
+
+} // namespace LinkTexts

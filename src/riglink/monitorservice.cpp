@@ -1,0 +1,138 @@
+#include "riglink/monitorservice.h"
+
+#include "console/clock.h"
+#include "console/consoletexts.h"
+#include "console/prompter.h"
+#include "console/runlog.h"
+#include "console/settings.h"
+#include "riglink/arptable.h"
+#include "riglink/linkserver.h"
+#include "riglink/linktexts.h"
+#include "riglink/rigregistry.h"
+
+#include <QPointer>
+
+struct MonitorService::Impl {
+    Impl(Settings& s, RunLog& l, Prompter& p, const Clock& clock, IoThread& io, quint16 linkPort)
+        : settings(s), log(l), prompter(p), port(linkPort), link(io), registry(clock)
+    {}
+
+    Settings& settings;
+    RunLog& log;
+    Prompter& prompter;
+    const quint16 port;
+    LinkServer link;
+    RigRegistry registry;
+    ArpCache arp;
+    bool running = false;
+    bool hardwareIdentity = false;
+};
+
+MonitorService::MonitorService(Settings& settings, RunLog& log, Prompter& prompter, const Clock& clock,
+                               IoThread& io, quint16 linkPort, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(settings, log, prompter, clock, io, linkPort))
+{
+    connect(&d->link, &LinkServer::batchReady, &d->registry, &RigRegistry::applyBatch);
+    connect(&d->link, &LinkServer::note, &log, &RunLog::add);
+    connect(&d->registry, &RigRegistry::logEntry, &log, &RunLog::add);
+    connect(&d->registry, &RigRegistry::logNote, &log, &RunLog::note);
+    connect(&d->registry, &RigRegistry::closeConnectionRequested, &d->link, &LinkServer::close);
+
+    d->registry.setHardwareLookup([this](const QString& ip) { return d->arp.lookup(ip); });
+    applyHardwareIdentity(settings.flag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless));
+    connect(&settings, &Settings::changed, this, [this](const QString& section, const QString& key) {
+        if (section == ConsoleTexts::SectionMonitor && key == ConsoleTexts::KeyDiskless)
+            applyHardwareIdentity(d->settings.flag(section, key));
+    });
+}
+
+MonitorService::~MonitorService()
+{
+    stop();
+}
+
+RigRegistry& MonitorService::registry()
+{
+    return d->registry;
+}
+
+LinkServer& MonitorService::link()
+{
+    return d->link;
+}
+
+bool MonitorService::start()
+{
+    if (d->running)
+        return true;
+    QString reason;
+    if (!d->link.start(d->port, &reason)) {
+        // A port below 1024 or a security module says no: that is the firewall text's case.
+        const bool denied = d->link.lastStartFailure() == LinkServer::StartFailure::AccessDenied;
+        d->log.add(denied ? LinkTexts::StartFailedFirewall : LinkTexts::StartFailedRetry);
+        d->log.note(LinkTexts::StartFailedShort + QStringLiteral("：") + reason);
+        return false;
+    }
+    d->running = true;
+    d->log.add(LinkTexts::ServiceStarted);
+    if (d->port == 0)
+        d->log.add(LinkTexts::ListeningOnPort + QString::number(d->link.port()));
+    emit runningChanged(true);
+    return true;
+}
+
+void MonitorService::requestStop()
+{
+    if (!d->running)
+        return;
+    QPointer<MonitorService> self(this);
+    d->prompter.ask(LinkTexts::ConfirmStopTitle, LinkTexts::ConfirmStopQuestion, [self](bool yes) {
+        if (!yes || !self || !self->d->running)
+            return;
+        self->stop();
+        self->d->log.add(LinkTexts::ServiceStoppedManually);
+    });
+}
+
+void MonitorService::stop()
+{
+    d->link.stop();
+    d->registry.markAllOffline();
+    if (d->running) {
+        d->running = false;
+        emit runningChanged(false);
+    }
+}
+
+bool MonitorService::isRunning() const
+{
+    return d->running;
+}
+
+quint16 MonitorService::port() const
+{
+    return d->link.port();
+}
+
+void MonitorService::checkSilence()
+{
+    d->registry.checkSilence();
+}
+
+bool MonitorService::hardwareIdentity() const
+{
+    return d->hardwareIdentity;
+}
+
+void MonitorService::setHardwareIdentity(bool on)
+{
+    d->settings.setFlag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless, on);
+    // Applied even when config.ini cannot be written: the operator's choice holds for this run.
+    applyHardwareIdentity(on);
+}
+
+void MonitorService::applyHardwareIdentity(bool on)
+{
+    d->hardwareIdentity = on;
+    d->registry.setHardwareIdentity(on);
+}

@@ -1,0 +1,518 @@
+#include "riglink/rigregistry.h"
+
+#include "console/clock.h"
+#include "riglink/linktexts.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr qint64 SilenceMs = qint64(RigRegistry::SilenceSeconds) * 1000;
+
+using Text = QString RigRecord::*;
+
+// Configuration record keys and the fields they fill; other keys are skipped.
+const QHash<QString, Text>& configFields()
+{
+    static const QHash<QString, Text> fields = {
+        {QStringLiteral("wallet"), &RigRecord::wallet},
+        {QStringLiteral("mpool"), &RigRecord::mpool},
+        {QStringLiteral("mnode"), &RigRecord::mnode},
+        {QStringLiteral("tspeed"), &RigRecord::tspeed},
+        {QStringLiteral("Strength"), &RigRecord::Strength},
+        {QStringLiteral("startup"), &RigRecord::startup},
+        {QStringLiteral("Autoopen"), &RigRecord::Autoopen},
+        {QStringLiteral("ddig"), &RigRecord::ddig},
+        {QStringLiteral("dwallet"), &RigRecord::dwallet},
+        {QStringLiteral("dcoin"), &RigRecord::dcoin},
+        {QStringLiteral("dpool"), &RigRecord::dpool},
+        {QStringLiteral("weight"), &RigRecord::weight},
+        {QStringLiteral("senior"), &RigRecord::senior},
+        {QStringLiteral("pool"), &RigRecord::pool},
+        {QStringLiteral("ddpool"), &RigRecord::ddpool},
+        {QStringLiteral("minspeed"), &RigRecord::minspeed},
+    };
+    return fields;
+}
+
+// What a rig reports, status and configuration alike: carried over when a
+// temporary record hands its connection to the rig's old one.
+constexpr Text Reported[] = {
+    &RigRecord::GPU,      &RigRecord::miner,    &RigRecord::speed,   &RigRecord::Shares,
+    &RigRecord::Rejected, &RigRecord::newtime,  &RigRecord::delay,   &RigRecord::coin,
+    &RigRecord::version,  &RigRecord::card,     &RigRecord::pool,    &RigRecord::wallet,
+    &RigRecord::mpool,    &RigRecord::mnode,    &RigRecord::ddig,    &RigRecord::weight,
+    &RigRecord::dcoin,    &RigRecord::dpool,    &RigRecord::dwallet, &RigRecord::ddpool,
+    &RigRecord::tspeed,   &RigRecord::Strength, &RigRecord::startup, &RigRecord::Autoopen,
+    &RigRecord::senior,   &RigRecord::minspeed,
+};
+
+void assign(QString& field, const std::optional<QString>& value)
+{
+    if (value)
+        field = *value;
+}
+
+// The main-coin part of a "|" value as a hashrate; 0 for anything that is not one.
+double hashrate(const QString& speed)
+{
+    QStringView main(speed);
+    if (const qsizetype bar = main.indexOf(u'|'); bar >= 0)
+        main = main.first(bar);
+    bool ok = false;
+    const double value = main.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
+}
+
+QString noteTime(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+} // namespace
+
+RigRegistry::RigRegistry(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+void RigRegistry::setHardwareLookup(HardwareLookup lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+void RigRegistry::setHardwareIdentity(bool on)
+{
+    m_hardwareIdentity = on;
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+void RigRegistry::applyBatch(const LinkBatch& batch)
+{
+    beginChange();
+    for (const LinkEvent& event : batch) {
+        switch (event.kind) {
+        case LinkEvent::Kind::Connected:
+            onConnected(event);
+            break;
+        case LinkEvent::Kind::Status:
+            onStatus(event);
+            break;
+        case LinkEvent::Kind::Config:
+            onConfig(event);
+            break;
+        case LinkEvent::Kind::Disconnected:
+            onDisconnected(event);
+            break;
+        }
+    }
+    endChange();
+}
+
+void RigRegistry::beginChange()
+{
+    ++m_stamp;
+    m_changed.clear();
+    m_onlineBefore = m_onlineCount;
+}
+
+void RigRegistry::touch(Entry& entry)
+{
+    if (entry.stamp != m_stamp) {
+        entry.stamp = m_stamp;
+        m_changed.append(entry.record.key);
+    }
+}
+
+void RigRegistry::endChange()
+{
+    // A temporary record may have come and gone within the batch.
+    m_changed.removeIf([this](RigKey key) { return !m_records.contains(key); });
+    if (!m_changed.isEmpty())
+        emit rigsChanged(m_changed);
+    if (m_onlineCount != m_onlineBefore)
+        emit onlineCountChanged(m_onlineCount);
+}
+
+void RigRegistry::onConnected(const LinkEvent& event)
+{
+    const Pending pending{m_clock.now(), event.peerIp, m_nextId++};
+    m_pending.insert(event.connection, pending);
+    emit logNote(LinkTexts::NoteUp + QString::number(pending.id) + LinkTexts::NoteEnd);
+}
+
+void RigRegistry::onStatus(const LinkEvent& event)
+{
+    if (const auto it = m_byConnection.constFind(event.connection); it != m_byConnection.cend()) {
+        Entry* entry = &m_records.at(*it);
+        const std::optional<QString>& pcid = event.status.pcid;
+        if (entry->awaitingIdentity && pcid && !pcid->isEmpty()) {
+            entry->awaitingIdentity = false;
+            if (const RigKey old = findOffline(QString(), *pcid))
+                entry = &takeOver(*entry, old);
+        }
+        applyReport(*entry, event.status);
+        return;
+    }
+    const auto pending = m_pending.constFind(event.connection);
+    if (pending == m_pending.cend())
+        return; // a connection already given up (silent, or the service stopped)
+    const Pending p = *pending;
+    m_pending.erase(pending);
+    attach(event.connection, p, event.status);
+}
+
+void RigRegistry::onConfig(const LinkEvent& event)
+{
+    const auto it = m_byConnection.constFind(event.connection);
+    if (it == m_byConnection.cend())
+        return;
+    Entry& entry = m_records.at(*it);
+    const auto& fields = configFields();
+    for (const auto& [key, value] : event.config) {
+        if (const auto field = fields.constFind(key); field != fields.cend())
+            entry.record.*(*field) = value;
+    }
+    entry.record.time = m_clock.now();
+    touch(entry);
+    emit configReceived(entry.record.key);
+}
+
+void RigRegistry::onDisconnected(const LinkEvent& event)
+{
+    if (const auto pending = m_pending.constFind(event.connection); pending != m_pending.cend()) {
+        emit logNote(LinkTexts::NoteDown + QString::number(pending->id) + LinkTexts::NoteOut +
+                     noteTime(m_clock.now()) + LinkTexts::NoteEnd);
+        m_pending.erase(pending);
+        return;
+    }
+    const auto it = m_byConnection.constFind(event.connection);
+    if (it == m_byConnection.cend())
+        return;
+    Entry& entry = m_records.at(*it);
+    goOffline(entry);
+    emit logEntry(nameOf(entry.record) + LinkTexts::WentOffline);
+    emit logNote(LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
+                 noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
+    emit rigOffline(entry.record.key);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+RigRegistry::Entry& RigRegistry::attach(ConnectionId connection, const Pending& pending,
+                                        const StatusReport& report)
+{
+    const QString hardware = m_hardwareIdentity && m_lookup ? m_lookup(pending.ip) : QString();
+    const QString pcid = report.pcid.value_or(QString());
+    const QString up = LinkTexts::NoteUp;
+    Entry* entry = nullptr;
+    const RigKey old = findOffline(hardware, pcid);
+    const bool created = old == 0;
+    if (!created) {
+        entry = &m_records.at(old);
+        emit logNote(up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
+                     QString::number(pending.id) + LinkTexts::NoteEnd);
+    } else {
+        const RigKey key = m_nextKey++;
+        entry = &m_records[key];
+        entry->record.key = key;
+        entry->awaitingIdentity = hardware.isEmpty() && pcid.isEmpty();
+        m_order.push_back(key);
+        QString note = up + QString::number(pending.id) + LinkTexts::NoteEnd + LinkTexts::NoteNoHistory;
+        // Two live connections claim one rig (a copied agent): both stay, each on its own row.
+        if (!pcid.isEmpty() && hasOnline(pcid))
+            note += LinkTexts::NoteDuplicateIdentity + pcid;
+        emit logNote(note);
+    }
+    RigRecord& record = entry->record;
+    record.ID = pending.id;
+    record.handle = connection;
+    record.IP = pending.ip;
+    record.online = true;
+    if (!hardware.isEmpty() && record.hardwareAddress != hardware) {
+        if (!record.hardwareAddress.isEmpty())
+            m_byHardware.remove(record.hardwareAddress, record.key);
+        record.hardwareAddress = hardware;
+        m_byHardware.insert(hardware, record.key);
+    }
+    m_byConnection.insert(connection, record.key);
+    ++m_onlineCount;
+    const RigState next = fillReport(*entry, report);
+    if (created)
+        emit rigAdded(record.key);
+    emit logEntry(LinkTexts::MinerLabel + nameOf(record) + LinkTexts::CameOnline);
+    setState(*entry, next);
+    emit rigOnline(record.key);
+    return *entry;
+}
+
+RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
+{
+    Entry& entry = m_records.at(old);
+    RigRecord& record = entry.record;
+    const RigRecord& from = temporary.record;
+    for (Text field : Reported) {
+        if (!(from.*field).isEmpty())
+            record.*field = from.*field;
+    }
+    emit logNote(LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId +
+                 QString::number(from.ID) + LinkTexts::NoteEnd);
+    record.ID = from.ID;
+    record.handle = from.handle;
+    record.IP = from.IP;
+    record.time = from.time;
+    record.online = true;
+    m_byConnection.insert(from.handle, old);
+    setState(entry, from.state);
+    // The temporary record stood for this rig: it leaves without an offline event.
+    const RigKey temporaryKey = from.key;
+    erase(temporaryKey); // `temporary` and `from` are gone from here on
+    emit rigRemoved(temporaryKey);
+    emit rigOnline(old);
+    return entry;
+}
+
+void RigRegistry::applyReport(Entry& entry, const StatusReport& report)
+{
+    setState(entry, fillReport(entry, report));
+    touch(entry);
+}
+
+RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
+{
+    RigRecord& record = entry.record;
+    assign(record.miner, report.miner);
+    assign(record.speed, report.speed);
+    assign(record.Shares, report.Shares);
+    assign(record.Rejected, report.Rejected);
+    assign(record.newtime, report.newtime);
+    assign(record.delay, report.delay);
+    assign(record.GPU, report.GPU);
+    assign(record.coin, report.coin);
+    assign(record.card, report.card);
+    assign(record.version, report.version);
+    if (report.pcid && !report.pcid->isEmpty())
+        setPcid(record, *report.pcid);
+    record.time = m_clock.now();
+
+    // "dklj" from a rig that is talking to us is nonsense, and a word this
+    // monitor does not know says nothing: both leave the state alone.
+    const std::optional<QString>& code = report.code;
+    const bool codeCounts = code && isRigStateCode(*code) && *code != u"dklj";
+    if (codeCounts && !code->isEmpty())
+        return rigStateFromCode(*code);
+    // Disconnected here means the record has just taken a new connection.
+    const RigState state = record.state;
+    if (codeCounts || state == RigState::Online || state == RigState::WaitingData ||
+        state == RigState::Disconnected)
+        return record.hasFigures() ? RigState::Mining : RigState::WaitingData;
+    return state;
+}
+
+void RigRegistry::setState(Entry& entry, RigState state)
+{
+    RigRecord& record = entry.record;
+    const RigState previous = record.state;
+    if (previous == state)
+        return;
+    record.state = state;
+    touch(entry);
+    emit rigStateChanged(record.key, previous, state);
+    if (state == RigState::Stopped)
+        emit logEntry(LinkTexts::MinerLabel + nameOf(record) + LinkTexts::StoppedMining);
+}
+
+void RigRegistry::goOffline(Entry& entry)
+{
+    RigRecord& record = entry.record;
+    m_byConnection.remove(record.handle);
+    record.online = false;
+    record.handle = 0;
+    record.outtime = m_clock.now();
+    --m_onlineCount;
+    setState(entry, RigState::Disconnected);
+    touch(entry);
+}
+
+RigKey RigRegistry::findOffline(const QString& hardware, const QString& pcid) const
+{
+    // Of several offline rows of one rig (left by a duplicate agent, say), the
+    // one that heard from it last.
+    RigKey best = 0;
+    const auto consider = [&](RigKey key) {
+        if (best == 0 || m_records.at(key).record.time > m_records.at(best).record.time)
+            best = key;
+    };
+    if (!hardware.isEmpty()) {
+        for (auto [it, end] = m_byHardware.equal_range(hardware); it != end; ++it) {
+            if (!m_records.at(*it).record.online)
+                consider(*it);
+        }
+        if (best != 0)
+            return best;
+    }
+    if (!pcid.isEmpty()) {
+        for (auto [it, end] = m_byPcid.equal_range(pcid); it != end; ++it) {
+            const RigRecord& record = m_records.at(*it).record;
+            // A record known by another hardware address is another computer
+            // with a copied pcid (diskless farms boot one image on many rigs).
+            const bool sameMachine =
+                hardware.isEmpty() || record.hardwareAddress.isEmpty() || record.hardwareAddress == hardware;
+            if (!record.online && sameMachine)
+                consider(*it);
+        }
+    }
+    return best;
+}
+
+bool RigRegistry::hasOnline(const QString& pcid) const
+{
+    for (auto [it, end] = m_byPcid.equal_range(pcid); it != end; ++it) {
+        if (m_records.at(*it).record.online)
+            return true;
+    }
+    return false;
+}
+
+void RigRegistry::setPcid(RigRecord& record, const QString& pcid)
+{
+    if (record.pcid == pcid)
+        return;
+    if (!record.pcid.isEmpty())
+        m_byPcid.remove(record.pcid, record.key);
+    record.pcid = pcid;
+    m_byPcid.insert(pcid, record.key);
+}
+
+void RigRegistry::erase(RigKey key)
+{
+    if (m_records.find(key) == m_records.end())
+        return;
+    forget(key);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), key));
+}
+
+void RigRegistry::forget(RigKey key)
+{
+    const auto it = m_records.find(key);
+    const RigRecord& record = it->second.record;
+    if (!record.pcid.isEmpty())
+        m_byPcid.remove(record.pcid, key);
+    if (!record.hardwareAddress.isEmpty())
+        m_byHardware.remove(record.hardwareAddress, key);
+    if (record.handle != 0 && m_byConnection.value(record.handle) == key)
+        m_byConnection.remove(record.handle);
+    m_records.erase(it);
+}
+
+QString RigRegistry::nameOf(const RigRecord& record) const
+{
+    return record.miner.isEmpty() ? record.IP : record.miner;
+}
+
+// ---------------------------------------------------------------------------
+// Operator and timer
+
+QList<RigKey> RigRegistry::checkSilence()
+{
+    beginChange();
+    const QDateTime now = m_clock.now();
+    QList<RigKey> silent;
+    for (const RigKey key : m_order) {
+        const RigRecord& record = m_records.at(key).record;
+        if (record.online && record.time.msecsTo(now) > SilenceMs)
+            silent.append(key);
+    }
+    for (const RigKey key : silent) {
+        Entry& entry = m_records.at(key);
+        const ConnectionId connection = entry.record.handle;
+        goOffline(entry);
+        emit logEntry(LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
+        emit rigSilent(key);
+        // Closing makes the agent connect anew; its events for the old connection are ignored.
+        emit closeConnectionRequested(connection);
+    }
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->since.msecsTo(now) > SilenceMs) {
+            emit logNote(LinkTexts::NoteDown + QString::number(it->id) + LinkTexts::NoteOut + noteTime(now) +
+                         LinkTexts::NoteEnd + LinkTexts::NoteNeverSpoke);
+            emit closeConnectionRequested(it.key());
+            it = m_pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    endChange();
+    return silent;
+}
+
+void RigRegistry::markAllOffline()
+{
+    beginChange();
+    m_pending.clear();
+    for (const RigKey key : m_order) {
+        Entry& entry = m_records.at(key);
+        if (!entry.record.online)
+            continue;
+        goOffline(entry);
+        emit rigOffline(key);
+    }
+    endChange();
+}
+
+bool RigRegistry::remove(RigKey key)
+{
+    return !remove(QList<RigKey>{key}).isEmpty();
+}
+
+QList<RigKey> RigRegistry::remove(const QList<RigKey>& keys)
+{
+    QList<RigKey> removed;
+    QSet<RigKey> gone;
+    for (const RigKey key : keys) {
+        const auto it = m_records.find(key);
+        if (it == m_records.end() || it->second.record.online)
+            continue;
+        const int id = it->second.record.ID;
+        forget(key);
+        gone.insert(key);
+        removed.append(key);
+        emit logNote(LinkTexts::NoteDel + QString::number(id) + LinkTexts::NoteEnd);
+    }
+    if (removed.isEmpty())
+        return removed;
+    std::erase_if(m_order, [&gone](RigKey key) { return gone.contains(key); });
+    for (const RigKey key : removed)
+        emit rigRemoved(key);
+    return removed;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+const RigRecord* RigRegistry::find(RigKey key) const
+{
+    const auto it = m_records.find(key);
+    return it == m_records.end() ? nullptr : &it->second.record;
+}
+
+const RigRecord* RigRegistry::findByConnection(ConnectionId connection) const
+{
+    const auto it = m_byConnection.constFind(connection);
+    return it == m_byConnection.cend() ? nullptr : find(*it);
+}
+
+QMap<QString, double> RigRegistry::totalsByCoin() const
+{
+    QMap<QString, double> totals;
+    for (const auto& [key, entry] : m_records) {
+        const RigRecord& record = entry.record;
+        if (!record.online || record.coin.isEmpty())
+            continue;
+        // A dual-mining rig may name both coins; its figure counts for the main one.
+        const QString coin = record.coin.section(u'|', 0, 0);
+        totals[coin] += hashrate(record.speed);
+    }
+    return totals;
+}

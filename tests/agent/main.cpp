@@ -1,0 +1,5 @@
+#include "tst_agent.h"
+
+#include <QTest>
+
+QTEST_GUILESS_MAIN(AgentTest)

@@ -1,0 +1,5 @@
+#include "tst_console.h"
+
+#include <QTest>
+
+QTEST_GUILESS_MAIN(TestConsole)

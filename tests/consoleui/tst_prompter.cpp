@@ -1,0 +1,108 @@
+#include "tst_consoleui.h"
+
+#include "console/widgetprompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QMessageBox* openBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestConsoleUi::promptAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("yes") << u"yes"_s << true;
+    QTest::newRow("no") << u"no"_s << false;
+    QTest::newRow("escape") << u"escape"_s << false;
+    QTest::newRow("close box") << u"close"_s << false;
+    QTest::newRow("enter takes the safe default") << u"enter"_s << false;
+}
+
+void TestConsoleUi::promptAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+
+    QWidget window;
+    window.setWindowTitle(u"监视器"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetPrompter prompter;
+    prompter.setParentWindow(&window);
+
+    std::optional<bool> answer;
+    int calls = 0;
+    prompter.ask({}, u"是否关闭监控器"_s, [&](bool y) {
+        answer = y;
+        ++calls;
+    });
+    // Asking returns at once; the box waits over the window.
+    QCOMPARE(calls, 0);
+    QMessageBox* box = window.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->text(), u"是否关闭监控器"_s);
+    QCOMPARE(box->windowTitle(), window.windowTitle());
+
+    if (how == u"yes")
+        box->button(QMessageBox::Yes)->click();
+    else if (how == u"no")
+        box->button(QMessageBox::No)->click();
+    else if (how == u"escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == u"enter")
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        box->close();
+
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(*answer, yes);
+    QTRY_VERIFY(!window.findChild<QMessageBox*>());
+}
+
+void TestConsoleUi::promptMessages()
+{
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetPrompter prompter(&window);
+
+    // Texts from outside are shown as they are, never as markup.
+    const QString text = u"<b>rig-1</b> 报告"_s;
+    prompter.inform(u"信息"_s, text);
+    QMessageBox* box = window.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Information);
+    QCOMPARE(box->windowTitle(), u"信息"_s);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->text(), text);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!window.findChild<QMessageBox*>());
+
+    // Before the window exists a message still shows, modal to the program.
+    WidgetPrompter early;
+    early.warn(u"警告"_s, u"配置文件无法写入"_s);
+    QTRY_VERIFY(openBox());
+    box = openBox();
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!openBox());
+}

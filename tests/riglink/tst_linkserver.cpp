@@ -1,0 +1,311 @@
+#include "tst_linkserver.h"
+
+#include "riglink/iothread.h"
+#include "riglink/linkserver.h"
+#include "riglink/linktexts.h"
+#include "riglink/protocol.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A started link server that records everything it hands over.
+struct Link {
+    Link()
+    {
+        QObject::connect(&server, &LinkServer::batchReady, &server, [this](const LinkBatch& batch) {
+            QSet<ConnectionId> reported;
+            for (const LinkEvent& e : batch) {
+                if (e.kind == LinkEvent::Kind::Status) {
+                    repeat = repeat || reported.contains(e.connection);
+                    reported.insert(e.connection);
+                }
+                events.push_back(e);
+            }
+        });
+        QObject::connect(&server, &LinkServer::note, &server, [this](const QString& t) { notes << t; });
+    }
+    ~Link() { server.stop(); }
+
+    std::vector<LinkEvent> of(LinkEvent::Kind kind, ConnectionId connection = 0) const
+    {
+        std::vector<LinkEvent> out;
+        for (const LinkEvent& e : events) {
+            if (e.kind == kind && (connection == 0 || e.connection == connection))
+                out.push_back(e);
+        }
+        return out;
+    }
+    // Everything one connection reported, merged in order.
+    StatusReport reported(ConnectionId connection) const
+    {
+        StatusReport merged;
+        for (const LinkEvent& e : of(LinkEvent::Kind::Status, connection))
+            merged.mergeFrom(e.status);
+        return merged;
+    }
+    // Connects a client and waits for its Connected event; 0 on failure.
+    ConnectionId connectClient(QTcpSocket& client, const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        const std::size_t before = of(LinkEvent::Kind::Connected).size();
+        client.connectToHost(address, server.port());
+        if (!QTest::qWaitFor([&] { return of(LinkEvent::Kind::Connected).size() > before; }, 5000))
+            return 0;
+        return of(LinkEvent::Kind::Connected).back().connection;
+    }
+
+    IoThread io;
+    LinkServer server{io};
+    std::vector<LinkEvent> events;
+    QStringList notes;
+    bool repeat = false; // a connection had two Status events in one batch
+};
+
+// Uses up this process's file descriptors but `spare`, by lowering the soft
+// limit and filling every free number below it; undone on destruction.
+class DescriptorsExhausted {
+public:
+    explicit DescriptorsExhausted(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const QString& name : QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, name.toInt());
+        rlimit tight = m_saved;
+        tight.rlim_cur = rlim_t(highest + 16);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            m_fillers.push_back(fd);
+        for (int i = 0; i < spare && !m_fillers.empty(); ++i) {
+            ::close(m_fillers.back());
+            m_fillers.pop_back();
+        }
+    }
+    ~DescriptorsExhausted()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_fillers;
+};
+
+QString valueOf(const std::optional<QString>& field)
+{
+    return field.value_or(u"(absent)"_s);
+}
+
+} // namespace
+
+void LinkServerTest::linesArriveInBatches_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv4, seen through the dual-stack socket") << u"127.0.0.1"_s;
+    QTest::newRow("IPv6") << u"::1"_s;
+}
+
+void LinkServerTest::linesArriveInBatches()
+{
+    QFETCH(QString, address);
+    Link link;
+    QVERIFY(link.server.start(0));
+    QVERIFY(link.server.port() != 0);
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client, QHostAddress(address));
+    if (id == 0 && QHostAddress(address).protocol() == QAbstractSocket::IPv6Protocol)
+        QSKIP("no IPv6 loopback here");
+    QVERIFY(id != 0);
+    QCOMPARE(link.of(LinkEvent::Kind::Connected).back().peerIp, address);
+    QCOMPARE(link.server.connectionCount(), 1);
+
+    client.write("<矿工:rig-01><总算力:1>\r\n<总算力:2><code:>\n%wallet:0xabc!%pool:a:1!\nhello\nworld\n\n"
+                 "{%pcid:P1!}\n");
+    QTRY_VERIFY(link.reported(id).pcid.has_value());
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Config, id).size(), std::size_t(1));
+    const StatusReport status = link.reported(id);
+    QCOMPARE(valueOf(status.miner), u"rig-01"_s);
+    QCOMPARE(valueOf(status.speed), u"2"_s);
+    QCOMPARE(valueOf(status.code), QString());
+    QCOMPARE(valueOf(status.pcid), u"P1"_s);
+    QCOMPARE(link.of(LinkEvent::Kind::Config, id).front().config,
+             (QList<RecordItem>{{u"wallet"_s, u"0xabc"_s}, {u"pool"_s, u"a:1"_s}}));
+    QVERIFY(!link.repeat);
+    QCOMPARE(link.server.linesReceived(), quint64(7));
+    QCOMPARE(link.server.noiseLines(), quint64(2));
+    // One note per connection, however much noise it sends.
+    QCOMPARE(link.notes, QStringList{LinkTexts::Unrecognised + address});
+
+    client.disconnectFromHost();
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
+    QCOMPARE(link.of(LinkEvent::Kind::Disconnected, id).front().text, QString());
+    QCOMPARE(link.server.connectionCount(), 0);
+}
+
+void LinkServerTest::burstArrivesWhole()
+{
+    // Far more than one read takes, lines cut at every read boundary; the
+    // last line must not wait for bytes that never come.
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    const int count = 4000;
+    QByteArray burst;
+    for (int i = 1; i <= count; ++i)
+        burst += "<矿工:rig-01><总算力:" + QByteArray::number(i) + "><GPU:" + QByteArray(250, 'g') + ">\n";
+    client.write(burst);
+    QTRY_COMPARE(valueOf(link.reported(id).speed), QString::number(count));
+    QCOMPARE(link.server.linesReceived(), quint64(count));
+    QVERIFY(!link.repeat);
+}
+
+void LinkServerTest::oversizedLineClosesOnlyThatConnection()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket flooder, rig;
+    const ConnectionId bad = link.connectClient(flooder);
+    const ConnectionId good = link.connectClient(rig);
+    QVERIFY(bad && good);
+
+    flooder.write(QByteArray(LinkServer::MaxLineBytes + 2, 'x'));
+    QTRY_COMPARE(flooder.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, bad).size(), std::size_t(1));
+    QCOMPARE(link.of(LinkEvent::Kind::Disconnected, bad).front().text,
+             LinkTexts::LineTooLong + u"127.0.0.1"_s);
+    QVERIFY(link.notes.contains(LinkTexts::LineTooLong + u"127.0.0.1"_s));
+
+    rig.write("<矿工:rig-02>\n");
+    QTRY_COMPARE(valueOf(link.reported(good).miner), u"rig-02"_s);
+    QCOMPARE(rig.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(link.server.connectionCount(), 1);
+}
+
+void LinkServerTest::sendAndClose()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
+    QVERIFY(link.server.send(id, encodeCommand(RigCommand::StartMining)));
+    QVERIFY(link.server.send(id, encodeCommand(RigCommand::GetConfig)));
+    QTRY_COMPARE(received, "<SD:4>\n<SD:3>\n"_ba);
+
+    QVERIFY(!link.server.send(id + 1000, encodeCommand(RigCommand::StartMining)));
+    // More than the output queue holds is refused whole, not cut.
+    QVERIFY(!link.server.send(id, QByteArray(2 * 1024 * 1024, 'x')));
+
+    link.server.close(id);
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
+    QCOMPARE(link.of(LinkEvent::Kind::Disconnected, id).front().text, LinkTexts::ClosedByMonitor);
+    QVERIFY(!link.server.send(id, encodeCommand(RigCommand::StartMining)));
+}
+
+void LinkServerTest::portInUseFailsThenStarts_data()
+{
+    QTest::addColumn<QHostAddress>("held");
+    QTest::newRow("all addresses") << QHostAddress(QHostAddress::Any);
+    QTest::newRow("IPv4 only") << QHostAddress(QHostAddress::AnyIPv4);
+}
+
+void LinkServerTest::portInUseFailsThenStarts()
+{
+    QFETCH(QHostAddress, held);
+    QTcpServer other;
+    QVERIFY(other.listen(held, 0));
+    const quint16 port = other.serverPort();
+
+    Link link;
+    QString error;
+    QVERIFY(!link.server.start(port, &error));
+    QCOMPARE(link.server.lastStartFailure(), LinkServer::StartFailure::AddressInUse);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!link.server.isListening());
+
+    other.close();
+    QVERIFY(link.server.start(port, &error));
+    QCOMPARE(link.server.lastStartFailure(), LinkServer::StartFailure::None);
+    QCOMPARE(link.server.port(), port);
+    QTcpSocket client;
+    QVERIFY(link.connectClient(client));
+}
+
+void LinkServerTest::stopEndsEverything()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    const quint16 port = link.server.port();
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    client.write("<矿工:rig-01>\n");
+    // Stop while the line may still be on its way.
+    link.server.stop();
+    QVERIFY(!link.server.isListening());
+    QCOMPARE(link.server.connectionCount(), 0);
+    QVERIFY(!link.server.send(id, encodeCommand(RigCommand::StartMining)));
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+
+    const std::size_t before = link.events.size();
+    QTcpSocket late;
+    QSignalSpy refused(&late, &QTcpSocket::errorOccurred);
+    late.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).value<QAbstractSocket::SocketError>(),
+             QAbstractSocket::ConnectionRefusedError);
+    QTest::qWait(4 * LinkServer::BatchIntervalMs);
+    QCOMPARE(link.events.size(), before);
+
+    // The port is free again at once, though the monitor closed connections on it.
+    QVERIFY(link.server.start(port));
+    QTcpSocket again;
+    const ConnectionId next = link.connectClient(again);
+    QVERIFY(next > id); // numbers are never reused
+}
+
+void LinkServerTest::acceptErrorKeepsListening()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    bool noted = false;
+    {
+        // Room for the client's socket, none for the server's end of it.
+        DescriptorsExhausted exhausted(1);
+        client.connectToHost(QHostAddress::LocalHost, link.server.port());
+        noted = QTest::qWaitFor([&] { return link.notes.contains(LinkTexts::UnexpectedError); }, 5000);
+        QTest::qWait(500); // a few more failed tries
+    }
+    QVERIFY(noted);
+    QCOMPARE(link.notes.count(LinkTexts::UnexpectedError), 1);
+
+    // The listener is still there: the waiting connection gets through.
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Connected).size(), std::size_t(1));
+    client.write("<矿工:rig-01>\n");
+    QTRY_COMPARE(valueOf(link.reported(link.of(LinkEvent::Kind::Connected).front().connection).miner),
+                 u"rig-01"_s);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+// The link server over real loopback sockets.
+class LinkServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void linesArriveInBatches_data();
+    void linesArriveInBatches();
+    void burstArrivesWhole();
+    void oversizedLineClosesOnlyThatConnection();
+    void sendAndClose();
+    void portInUseFailsThenStarts_data();
+    void portInUseFailsThenStarts();
+    void stopEndsEverything();
+    void acceptErrorKeepsListening();
+};

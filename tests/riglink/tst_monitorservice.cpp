@@ -1,0 +1,181 @@
+#include "tst_monitorservice.h"
+
+#include "console/consoletexts.h"
+#include "console/cp936.h"
+#include "console/logfile.h"
+#include "console/runlog.h"
+#include "console/settings.h"
+#include "riglink/iothread.h"
+#include "riglink/linkserver.h"
+#include "riglink/monitorservice.h"
+#include "riglink/rigregistry.h"
+#include "support/manualclock.h"
+#include "support/recordingprompter.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Service {
+    explicit Service(quint16 port = 0) : service(settings, log, prompter, clock, io, port)
+    {
+        log.setLogFile(&file);
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const RunLogEntry& e : log.entries())
+            out << e.text;
+        return out;
+    }
+    QString logFileText() const
+    {
+        QFile f(file.path());
+        return f.open(QIODevice::ReadOnly) ? Cp936::decode(f.readAll()) : QString();
+    }
+    // A rig agent's connection that has introduced itself.
+    bool connectRig(QTcpSocket& socket, const QByteArray& report)
+    {
+        const int before = service.registry().onlineCount();
+        socket.connectToHost(QHostAddress::LocalHost, service.port());
+        socket.write(report);
+        return QTest::qWaitFor([&] { return service.registry().onlineCount() > before; }, 5000);
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    Settings settings{dir.filePath(u"config.ini"_s), dir.filePath(u"install.ini"_s)};
+    LogFile file{dir.filePath(u"LanmaiMonitor.log"_s)};
+    RunLog log{clock};
+    RecordingPrompter prompter;
+    IoThread io;
+    MonitorService service;
+};
+
+} // namespace
+
+void MonitorServiceTest::startAndStopTexts()
+{
+    Service s;
+    QSignalSpy running(&s.service, &MonitorService::runningChanged);
+    QVERIFY(s.service.start());
+    QVERIFY(s.service.isRunning());
+    QVERIFY(s.service.port() != 0);
+    QCOMPARE(s.texts(),
+             (QStringList{u"监控服务启动成功！"_s, u"监控服务端口："_s + QString::number(s.service.port())}));
+    QVERIFY(s.service.start()); // running already: nothing happens
+    QCOMPARE(s.texts().size(), 2);
+
+    s.prompter.queueAnswer(false);
+    s.service.requestStop();
+    QVERIFY(s.service.isRunning());
+    QCOMPARE(s.prompter.messages().size(), 1);
+    QCOMPARE(s.prompter.messages().at(0).kind, RecordingPrompter::Message::Kind::Ask);
+    QCOMPARE(s.prompter.messages().at(0).title, u"关闭确认"_s);
+    QCOMPARE(s.prompter.messages().at(0).text, u"确认关闭监控"_s);
+    QCOMPARE(s.texts().size(), 2);
+
+    s.prompter.queueAnswer(true);
+    s.service.requestStop();
+    QVERIFY(!s.service.isRunning());
+    QVERIFY(!s.service.link().isListening());
+    QCOMPARE(s.texts().last(), u"监控服务已被手动停止。"_s);
+    QCOMPARE(running.count(), 2);
+    QCOMPARE(running.at(0).at(0).toBool(), true);
+    QCOMPARE(running.at(1).at(0).toBool(), false);
+}
+
+void MonitorServiceTest::startFailureLeavesServiceStopped()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, 0));
+    const quint16 port = other.serverPort();
+    Service s(port);
+    QSignalSpy running(&s.service, &MonitorService::runningChanged);
+
+    QVERIFY(!s.service.start());
+    QVERIFY(!s.service.isRunning());
+    QCOMPARE(s.texts(), QStringList{u"监控服务启动失败，重启监控程序再次尝试。"_s});
+    QCOMPARE(running.count(), 0);
+    // The file keeps the system's reason, for whoever looks into it later.
+    QVERIFY(s.logFileText().contains(u"启动失败："_s));
+
+    other.close();
+    QVERIFY(s.service.start());
+    QCOMPARE(s.texts().last(), u"监控服务启动成功！"_s);
+    QCOMPARE(s.service.port(), port);
+    QCOMPARE(s.texts().size(), 2); // a port of its own choosing: no port text
+}
+
+void MonitorServiceTest::rigsFlowIntoRegistryAndLog()
+{
+    Service s;
+    QVERIFY(s.service.start());
+    QTcpSocket a, b;
+    QVERIFY(s.connectRig(a, "<矿工:rig-01><总算力:30><code:>{%pcid:PC1!}\n"));
+    QVERIFY(s.connectRig(b, "<矿工:rig-02><总算力:30><code:>{%pcid:PC2!}\n"));
+    QCOMPARE(s.service.registry().size(), 2);
+    QVERIFY(s.texts().contains(u"矿工：rig-01\r\n上线"_s));
+    QVERIFY(s.logFileText().contains(u"Up{ID:1}"_s)); // notes go to the file only
+    QVERIFY(!s.texts().contains(u"Up{ID:1}"_s));
+
+    a.disconnectFromHost();
+    QTRY_VERIFY(s.texts().contains(u"rig-01\r\n与监控器断开连接"_s));
+    QCOMPARE(s.service.registry().onlineCount(), 1);
+
+    // Stopping takes every rig offline; their rows stay.
+    s.service.stop();
+    QCOMPARE(s.service.registry().onlineCount(), 0);
+    QCOMPARE(s.service.registry().size(), 2);
+    QTRY_COMPARE(b.state(), QAbstractSocket::UnconnectedState);
+}
+
+void MonitorServiceTest::silentRigIsDisconnected()
+{
+    Service s;
+    QVERIFY(s.service.start());
+    QTcpSocket rig;
+    QVERIFY(s.connectRig(rig, "<矿工:rig-01><总算力:30><code:>{%pcid:PC1!}\n"));
+    const RigKey key = s.service.registry().keys().at(0);
+
+    s.clock.advance(RigRegistry::SilenceSeconds + 1);
+    s.service.checkSilence();
+    QVERIFY(s.texts().contains(u"矿工：rig-01，已经超过三分钟没有数据更新"_s));
+    QCOMPARE(s.service.registry().onlineCount(), 0);
+    // The socket is closed so that the agent connects anew, and it finds its row again.
+    QTRY_COMPARE(rig.state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket again;
+    QVERIFY(s.connectRig(again, "<矿工:rig-01><总算力:31><code:>{%pcid:PC1!}\n"));
+    QCOMPARE(s.service.registry().keys(), std::vector<RigKey>{key});
+}
+
+void MonitorServiceTest::hardwareIdentitySetting()
+{
+    Service s;
+    QVERIFY(!s.service.hardwareIdentity());
+    s.service.setHardwareIdentity(true);
+    QVERIFY(s.service.registry().hardwareIdentity());
+    QCOMPARE(s.settings.value(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless), u"真"_s);
+
+    {
+        // The next start of the program begins with it on.
+        IoThread io;
+        MonitorService next(s.settings, s.log, s.prompter, s.clock, io, 0);
+        QVERIFY(next.hardwareIdentity());
+        QVERIFY(next.registry().hardwareIdentity());
+    }
+
+    // A change made through the settings (the main window's check box) applies at once.
+    s.settings.setFlag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless, false);
+    QVERIFY(!s.service.hardwareIdentity());
+    QVERIFY(!s.service.registry().hardwareIdentity());
+}
