@@ -9,4 +9,5 @@ target_sources(rigmon_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/jsontree.h ${CMAKE_CURRENT_LIST_DIR}/jsontree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jsondocument.h ${CMAKE_CURRENT_LIST_DIR}/jsondocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/unescape.h ${CMAKE_CURRENT_LIST_DIR}/unescape.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hexdigit.h
 )

@@ -1,5 +1,6 @@
 #include "web/jsontree.h"
 
+#include "web/hexdigit.h"
 #include "web/webtexts.h"
 
 #include <algorithm>
@@ -32,18 +33,6 @@ void JsonNode::setMember(const QString& name, JsonNode value)
 }
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 class Parser {
 public:
@@ -228,7 +217,7 @@ private:
             case u'u': {
                 char16_t unit = 0;
                 for (int i = 0; i < 4; ++i, ++m_pos) {
-                    const int digit = m_pos < m_text.size() ? hexValue(m_text[m_pos]) : -1;
+                    const int digit = m_pos < m_text.size() ? hexDigitValue(m_text[m_pos]) : -1;
                     if (digit < 0)
                         return false;
                     unit = char16_t(unit * 16 + digit);

@@ -1,18 +1,8 @@
 #include "web/unescape.h"
 
-namespace {
+#include "web/hexdigit.h"
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
+namespace {
 
 // The value of `count` hex digits at text[from], or -1.
 int hexAt(const QString& text, qsizetype from, int count)
@@ -21,7 +11,7 @@ int hexAt(const QString& text, qsizetype from, int count)
         return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const int digit = hexValue(text[from + i]);
+        const int digit = hexDigitValue(text[from + i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

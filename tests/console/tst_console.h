@@ -36,6 +36,7 @@ private slots:
     void logFileFailureReportedOnce();
     void runLogCap();
     void runLogNoteGoesToFileOnly();
+    void systemClockTellsLocalTime();
 
     // tst_instance.cpp
     void singleInstance();

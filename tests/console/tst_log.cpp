@@ -1,5 +1,6 @@
 #include "tst_console.h"
 
+#include "console/clock.h"
 #include "console/consoletexts.h"
 #include "console/cp936.h"
 #include "console/logfile.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -174,4 +177,28 @@ void TestConsole::runLogNoteGoesToFileOnly()
     QCOMPARE(log.entries().front().time, QDateTime(QDate(2026, 5, 1), QTime(23, 59, 58)));
     QCOMPARE(fileLines(path),
              (QList<QString>{u"2026-05-01 23:59:58\t上线"_s, u"2026-05-02 00:00:01\tline 1 / line 2"_s}));
+}
+
+void TestConsole::systemClockTellsLocalTime()
+{
+    // The run log stamps entries with this clock: it must read as the local
+    // wall time the operator's other clocks show, in any time zone.
+    for (const QByteArray zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        SystemClock clock;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = clock.now();
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY2(before <= now && now <= after, zone.constData());
+        QCOMPARE(now.offsetFromUtc(), after.offsetFromUtc());
+        QVERIFY(qAbs(now.time().msecsSinceStartOfDay() - after.time().msecsSinceStartOfDay()) < 5000 ||
+                now.date() != after.date());
+        if (previous.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        tzset();
+    }
 }
