@@ -1,6 +1,7 @@
 #include "console/widgetprompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 
 WidgetPrompter::WidgetPrompter(QWidget* parentWindow) : m_parent(parentWindow) {}
@@ -36,11 +37,14 @@ void WidgetPrompter::ask(const QString& title, const QString& question, std::fun
 QMessageBox* WidgetPrompter::make(QMessageBox::Icon icon, const QString& title, const QString& text,
                                   QMessageBox::StandardButtons buttons)
 {
-    QWidget* parent = m_parent ? m_parent->window() : nullptr;
+    QWidget* main = m_parent ? m_parent->window() : nullptr;
     // A message without its own title carries the window's caption.
     QString caption = title;
     if (caption.isEmpty())
-        caption = parent ? parent->windowTitle() : QGuiApplication::applicationDisplayName();
+        caption = main ? main->windowTitle() : QGuiApplication::applicationDisplayName();
+    // While the main window hides in the tray a box over it would stay hidden
+    // too: it goes over the window the operator works in (the password window).
+    QWidget* parent = main && !main->isVisible() ? QApplication::activeWindow() : main;
 
     auto* box = new QMessageBox(icon, caption, text, buttons, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);

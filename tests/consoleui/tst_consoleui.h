@@ -47,4 +47,5 @@ private slots:
     void promptAnswers_data();
     void promptAnswers();
     void promptMessages();
+    void promptWhileWindowInTray();
 };

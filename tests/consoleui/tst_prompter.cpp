@@ -106,3 +106,24 @@ void TestConsoleUi::promptMessages()
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!openBox());
 }
+
+void TestConsoleUi::promptWhileWindowInTray()
+{
+    // The main window hides in the tray; the operator works in another window.
+    QWidget mainWindow;
+    WidgetPrompter prompter(&mainWindow);
+    QWidget passwordWindow;
+    passwordWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&passwordWindow));
+    QApplication::setActiveWindow(&passwordWindow);
+    QTRY_COMPARE(QApplication::activeWindow(), &passwordWindow);
+
+    prompter.warn(u"密码"_s, u"密码错误"_s);
+    // The box goes over the window in view, not over the hidden one.
+    QVERIFY(!mainWindow.findChild<QMessageBox*>());
+    QMessageBox* box = passwordWindow.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!passwordWindow.findChild<QMessageBox*>());
+}
