@@ -335,11 +335,14 @@ void RigClient::sendFlood()
     });
     if (!now)
         return;
+    // One fresh report repeated: the load generator must outrun the fastest
+    // reader, so it spends its time in writes, not in formatting figures.
+    std::string line;
+    m_sim.appendStatusLine(line, m_ctx.now());
     std::string lines;
-    lines.reserve(FloodLinesPerWrite * (160 + 40 * m_sim.gpus().size()));
-    const double seconds = m_ctx.now();
+    lines.reserve(FloodLinesPerWrite * line.size());
     for (int i = 0; i < FloodLinesPerWrite; ++i)
-        m_sim.appendStatusLine(lines, seconds);
+        lines += line;
     queue(std::move(lines), true, FloodLinesPerWrite);
 }
 
