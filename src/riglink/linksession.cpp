@@ -3,8 +3,10 @@
 #include "riglink/linktexts.h"
 
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
-#include <asio/write.hpp>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 
@@ -26,6 +28,27 @@ bool noIpv6(const std::error_code& ec)
         return false;
     return ec.value() == EAFNOSUPPORT || ec.value() == EADDRNOTAVAIL || ec.value() == EPROTONOSUPPORT;
 }
+
+// The connection failed before it was taken: the next one may be fine.
+bool acceptRetryable(int error)
+{
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    // Linux hands on a new connection's pending network error from accept.
+    case ENETDOWN:
+    case EPROTO:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -34,7 +57,7 @@ bool noIpv6(const std::error_code& ec)
 LinkSession::LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
                          std::chrono::milliseconds batchInterval)
     : m_io(io), m_shared(std::move(shared)), m_id(id), m_batchInterval(batchInterval), m_acceptor(io),
-      m_acceptRetry(io), m_flushTimer(io)
+      m_acceptRetry(io), m_tick(io), m_poller(std::make_shared<LinkPoller>(io))
 {}
 
 bool LinkSession::openAndBind(const tcp::endpoint& endpoint, std::error_code& ec)
@@ -67,8 +90,13 @@ std::error_code LinkSession::listen(quint16 port)
     }
     // Many rigs reconnect at once after a restart of the monitor.
     m_acceptor.listen(tcp::acceptor::max_listen_connections, ec);
+    // Connections are taken with accept4 until none is left.
+    if (!ec)
+        m_acceptor.non_blocking(true, ec);
     if (!ec)
         m_port = m_acceptor.local_endpoint(ec).port();
+    if (!ec)
+        ec = m_poller->open();
     if (ec) {
         std::error_code ignored;
         m_acceptor.close(ignored);
@@ -79,7 +107,7 @@ std::error_code LinkSession::listen(quint16 port)
 void LinkSession::run()
 {
     m_lastFlush = std::chrono::steady_clock::now() - m_batchInterval;
-    accept();
+    waitForConnections();
 }
 
 void LinkSession::shutdown()
@@ -88,7 +116,7 @@ void LinkSession::shutdown()
     std::error_code ignored;
     m_acceptor.close(ignored);
     m_acceptRetry.cancel();
-    m_flushTimer.cancel();
+    m_tick.cancel();
     std::unordered_map<ConnectionId, std::shared_ptr<LinkConnection>> connections;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -96,45 +124,74 @@ void LinkSession::shutdown()
     }
     for (auto& [id, connection] : connections)
         connection->abort();
+    m_poller->close();
     m_pending.clear();
-    m_statusAt.clear();
 }
 
-void LinkSession::accept()
+void LinkSession::waitForConnections()
 {
-    m_acceptor.async_accept([self = shared_from_this()](std::error_code ec, tcp::socket socket) {
+    // Only the listening socket stays in Asio's reactor; rigs go to the poller.
+    m_acceptor.async_wait(tcp::acceptor::wait_read, [self = shared_from_this()](std::error_code ec) {
         if (self->m_stopped || ec == asio::error::operation_aborted)
             return;
-        if (ec) {
-            // Out of descriptors or memory: say so once, wait a little, go on
-            // accepting; rigs retry their connection on their own.
-            if (!self->m_acceptErrorNoted) {
-                self->m_acceptErrorNoted = true;
-                self->note(LinkTexts::UnexpectedError);
-            }
-            self->m_acceptRetry.expires_after(AcceptRetryDelay);
-            self->m_acceptRetry.async_wait([self](std::error_code waitEc) {
-                if (!waitEc && !self->m_stopped)
-                    self->accept();
-            });
-            return;
-        }
-        self->m_acceptErrorNoted = false;
-        self->addConnection(std::move(socket));
-        self->accept();
+        if (ec)
+            self->acceptFailed();
+        else
+            self->acceptPending();
     });
 }
 
-void LinkSession::addConnection(tcp::socket socket)
+void LinkSession::acceptPending()
 {
-    std::error_code ec;
-    const tcp::endpoint peer = socket.remote_endpoint(ec);
-    if (ec)
-        return; // gone before we saw it; closing the socket is all there is to do
-    socket.set_option(tcp::no_delay(true), ec);
+    for (int i = 0; i < AcceptsPerTurn; ++i) {
+        tcp::endpoint peer;
+        socklen_t length = socklen_t(peer.capacity());
+        const int fd =
+            ::accept4(m_acceptor.native_handle(), peer.data(), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (fd < 0 && acceptRetryable(errno))
+            continue;
+        if (fd < 0) {
+            acceptFailed();
+            return;
+        }
+        peer.resize(length);
+        if (!addConnection(fd, peer)) {
+            acceptFailed();
+            return;
+        }
+        m_acceptErrorNoted = false;
+    }
+    // Reported again at once while connections are waiting.
+    waitForConnections();
+}
+
+void LinkSession::acceptFailed()
+{
+    // Out of descriptors or memory: say so once, wait a little, go on
+    // accepting; rigs retry their connection on their own.
+    if (!m_acceptErrorNoted) {
+        m_acceptErrorNoted = true;
+        note(LinkTexts::UnexpectedError);
+    }
+    m_acceptRetry.expires_after(AcceptRetryDelay);
+    m_acceptRetry.async_wait([self = shared_from_this()](std::error_code ec) {
+        if (!ec && !self->m_stopped)
+            self->waitForConnections();
+    });
+}
+
+bool LinkSession::addConnection(int fd, const tcp::endpoint& peer)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const ConnectionId id = m_shared->nextConnection.fetch_add(1);
-    auto connection =
-        std::make_shared<LinkConnection>(shared_from_this(), std::move(socket), id, peerText(peer));
+    auto connection = std::make_shared<LinkConnection>(shared_from_this(), fd, id, peerText(peer));
+    if (!m_poller->add(connection)) {
+        connection->abort();
+        return false;
+    }
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->connections.emplace(id, connection);
@@ -144,7 +201,7 @@ void LinkSession::addConnection(tcp::socket socket)
     event.connection = id;
     event.peerIp = connection->peerIp();
     push(std::move(event));
-    connection->start();
+    return true;
 }
 
 void LinkSession::onLine(LinkConnection& connection, std::string_view line)
@@ -154,7 +211,7 @@ void LinkSession::onLine(LinkConnection& connection, std::string_view line)
     case LineKind::Blank:
         return;
     case LineKind::Status:
-        pushStatus(connection.id(), std::move(parsed.status));
+        pushStatus(connection, std::move(parsed.status));
         return;
     case LineKind::Config: {
         LinkEvent event;
@@ -202,175 +259,71 @@ void LinkSession::note(const QString& text)
 void LinkSession::push(LinkEvent&& event)
 {
     m_pending.push_back(std::move(event));
-    scheduleFlush();
+    startTicking();
 }
 
-void LinkSession::pushStatus(ConnectionId connection, StatusReport&& report)
+void LinkSession::pushStatus(LinkConnection& connection, StatusReport&& report)
 {
     // A rig that sends faster than the batch interval costs the owner one update, not many.
-    const auto [it, added] = m_statusAt.try_emplace(connection, m_pending.size());
-    if (!added) {
-        m_pending[it->second].status.mergeFrom(report);
+    if (connection.statusBatch == m_batchNumber) {
+        m_pending[connection.statusAt].status.mergeFrom(report);
         return;
     }
+    connection.statusBatch = m_batchNumber;
+    connection.statusAt = m_pending.size();
     LinkEvent event;
     event.kind = LinkEvent::Kind::Status;
-    event.connection = connection;
+    event.connection = connection.id();
     event.status = std::move(report);
     push(std::move(event));
 }
 
-void LinkSession::scheduleFlush()
+void LinkSession::startTicking()
 {
-    if (m_flushArmed)
+    if (m_ticking)
         return;
-    m_flushArmed = true;
-    // Due at once after a quiet spell, never sooner than one interval after the last batch.
-    m_flushTimer.expires_at(m_lastFlush + m_batchInterval);
-    m_flushTimer.async_wait([self = shared_from_this()](std::error_code ec) {
+    m_ticking = true;
+    // At once after a quiet spell: what just happened is due already.
+    m_tick.expires_at(std::chrono::steady_clock::now());
+    waitTick();
+}
+
+void LinkSession::waitTick()
+{
+    m_tick.async_wait([self = shared_from_this()](std::error_code ec) {
         if (!ec && !self->m_stopped)
-            self->flush();
+            self->tick();
     });
 }
 
-void LinkSession::flush()
+void LinkSession::tick()
 {
-    m_flushArmed = false;
-    if (m_pending.empty())
+    m_poller->pass();
+    // The batch goes out on a tick, never sooner than one interval after the
+    // last: the thread wakes once for both.
+    const auto at = m_tick.expiry();
+    if (!m_pending.empty() && at >= m_lastFlush + m_batchInterval)
+        flush(at);
+    if (m_poller->empty() && m_pending.empty()) {
+        m_ticking = false;
         return;
-    m_lastFlush = std::chrono::steady_clock::now();
+    }
+    // Keeps its cadence (a batch on every second tick), but never catches up after a stall.
+    auto next = at + TickInterval;
+    for (const auto now = std::chrono::steady_clock::now(); next <= now;)
+        next += TickInterval;
+    m_tick.expires_at(next);
+    waitTick();
+}
+
+void LinkSession::flush(std::chrono::steady_clock::time_point at)
+{
+    m_lastFlush = at;
+    ++m_batchNumber;
     LinkBatch batch;
     batch.reserve(m_pending.size());
     batch.swap(m_pending);
-    m_statusAt.clear();
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->deliverBatch)
         m_shared->deliverBatch(m_id, std::move(batch));
-}
-
-// ---------------------------------------------------------------------------
-// LinkConnection
-
-LinkConnection::LinkConnection(std::shared_ptr<LinkSession> session, tcp::socket socket, ConnectionId id,
-                               QString peerIp)
-    : m_session(std::move(session)), m_socket(std::move(socket)), m_id(id), m_peerIp(std::move(peerIp))
-{}
-
-bool LinkConnection::reserve(std::size_t bytes)
-{
-    if (m_closed.load())
-        return false;
-    std::size_t queued = m_queued.load();
-    do {
-        if (bytes > MaxQueuedBytes - queued)
-            return false;
-    } while (!m_queued.compare_exchange_weak(queued, queued + bytes));
-    return true;
-}
-
-void LinkConnection::start()
-{
-    std::error_code ignored;
-    m_socket.non_blocking(true, ignored);
-    // Bytes may have come with the connection: read before the first wait.
-    readAvailable();
-}
-
-void LinkConnection::waitReadable()
-{
-    m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](std::error_code ec) {
-        if (self->m_closed.load() || self->m_session->stopped())
-            return;
-        if (ec) {
-            self->close(QString());
-            return;
-        }
-        self->readAvailable();
-    });
-}
-
-void LinkConnection::readAvailable()
-{
-    // Every connection reads into the session's one buffer (the link has one
-    // thread), so 10,000 quiet rigs cost no buffers, and a busy one is read in
-    // large pieces. The socket is read until it has nothing more, because the
-    // reactor reports a socket only when new bytes arrive.
-    std::vector<char>& buffer = m_session->readBuffer();
-    for (int turn = 0; turn < ReadsPerTurn; ++turn) {
-        std::error_code ec;
-        const std::size_t size = m_socket.read_some(asio::buffer(buffer), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) {
-            waitReadable();
-            return;
-        }
-        if (ec) {
-            close(QString());
-            return;
-        }
-        quint64 lines = 0;
-        const bool ok = m_framer.feed(std::string_view(buffer.data(), size), [&](std::string_view line) {
-            ++lines;
-            m_session->onLine(*this, line);
-        });
-        m_session->shared().lines.fetch_add(lines, std::memory_order_relaxed);
-        if (!ok) {
-            m_session->note(LinkTexts::LineTooLong + m_peerIp);
-            close(LinkTexts::LineTooLong + m_peerIp);
-            return;
-        }
-    }
-    // Still more: let the other connections have their turn first.
-    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
-        if (!self->m_closed.load() && !self->m_session->stopped())
-            self->readAvailable();
-    });
-}
-
-void LinkConnection::write(QByteArray bytes)
-{
-    if (m_closed.load())
-        return;
-    m_out.push_back(std::move(bytes));
-    if (!m_writing)
-        writeNext();
-}
-
-void LinkConnection::writeNext()
-{
-    m_writing = true;
-    const QByteArray& front = m_out.front();
-    asio::async_write(m_socket, asio::buffer(front.constData(), std::size_t(front.size())),
-                      [self = shared_from_this()](std::error_code ec, std::size_t) {
-                          if (self->m_closed.load())
-                              return;
-                          self->m_queued.fetch_sub(std::size_t(self->m_out.front().size()));
-                          self->m_out.pop_front();
-                          if (ec) {
-                              self->close(QString());
-                              return;
-                          }
-                          if (self->m_out.empty())
-                              self->m_writing = false;
-                          else
-                              self->writeNext();
-                      });
-}
-
-void LinkConnection::close(const QString& why)
-{
-    if (m_closed.exchange(true))
-        return;
-    std::error_code ignored;
-    m_socket.close(ignored);
-    m_out.clear();
-    m_session->onClosed(*this, why);
-}
-
-void LinkConnection::abort()
-{
-    if (m_closed.exchange(true))
-        return;
-    std::error_code ignored;
-    m_socket.close(ignored);
-    m_out.clear();
 }

@@ -3,6 +3,7 @@
 // The link thread's side of LinkServer; not for use elsewhere.
 
 #include "riglink/linkevent.h"
+#include "riglink/linkpoller.h"
 #include "riglink/protocol.h"
 
 #include <QByteArray>
@@ -13,15 +14,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
-
-class LinkConnection;
 
 // What the link thread and the owner's thread share. The mutex guards the
 // connection table and the two hand-over functions; the counters are atomic.
@@ -44,6 +42,12 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
 public:
     static constexpr std::chrono::milliseconds AcceptRetryDelay{200};
     static constexpr std::size_t ReadBufferBytes = 64 * 1024;
+    // Connections taken in one go before other work gets a turn.
+    static constexpr int AcceptsPerTurn = 64;
+    // The link thread's pace while rigs are connected: it reads what came and
+    // hands on a batch when one is due. Half the batch interval, so that a
+    // batch goes out on every second tick and a line waits one tick longer at most.
+    static constexpr std::chrono::milliseconds TickInterval{25};
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
                 std::chrono::milliseconds batchInterval);
@@ -65,15 +69,20 @@ public:
     LinkShared& shared() { return *m_shared; }
     // The one read buffer of all connections: they are read one at a time.
     std::vector<char>& readBuffer() { return m_readBuffer; }
+    LinkPoller& poller() { return *m_poller; }
 
 private:
     bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
-    void accept();
-    void addConnection(asio::ip::tcp::socket socket);
+    void waitForConnections();
+    void acceptPending();
+    void acceptFailed();
+    bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
     void push(LinkEvent&& event);
-    void pushStatus(ConnectionId connection, StatusReport&& report);
-    void scheduleFlush();
-    void flush();
+    void pushStatus(LinkConnection& connection, StatusReport&& report);
+    void startTicking();
+    void waitTick();
+    void tick();
+    void flush(std::chrono::steady_clock::time_point at);
 
     asio::io_context& m_io;
     std::shared_ptr<LinkShared> m_shared;
@@ -81,57 +90,14 @@ private:
     const std::chrono::milliseconds m_batchInterval;
     asio::ip::tcp::acceptor m_acceptor;
     asio::steady_timer m_acceptRetry;
-    asio::steady_timer m_flushTimer;
+    asio::steady_timer m_tick;
+    std::shared_ptr<LinkPoller> m_poller;
     quint16 m_port = 0;
     bool m_stopped = false;
     bool m_acceptErrorNoted = false;
-    bool m_flushArmed = false;
+    bool m_ticking = false;
     std::chrono::steady_clock::time_point m_lastFlush;
     std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
     LinkBatch m_pending;
-    // Where each connection's Status event sits in m_pending, to merge later reports into it.
-    std::unordered_map<ConnectionId, std::size_t> m_statusAt;
-};
-
-// One rig's socket. Reads and writes on the link thread; reserve() may be
-// called from any thread.
-class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
-public:
-    static constexpr std::size_t MaxQueuedBytes = 1024 * 1024;
-    // Reads of one connection in a row before the others get a turn.
-    static constexpr int ReadsPerTurn = 4;
-
-    LinkConnection(std::shared_ptr<LinkSession> session, asio::ip::tcp::socket socket, ConnectionId id,
-                   QString peerIp);
-
-    ConnectionId id() const { return m_id; }
-    const QString& peerIp() const { return m_peerIp; }
-
-    // Takes room for bytes in the output queue; false when closed or full.
-    bool reserve(std::size_t bytes);
-
-    void start();
-    // Queues bytes whose room reserve() took.
-    void write(QByteArray bytes);
-    // Closes; the session hands on a Disconnected event saying why.
-    void close(const QString& why);
-    // Closes without any event (the session is ending).
-    void abort();
-
-    bool noiseNoted = false;
-
-private:
-    void waitReadable();
-    void readAvailable();
-    void writeNext();
-
-    std::shared_ptr<LinkSession> m_session;
-    asio::ip::tcp::socket m_socket;
-    const ConnectionId m_id;
-    const QString m_peerIp;
-    LineFramer m_framer;
-    std::deque<QByteArray> m_out;
-    bool m_writing = false;
-    std::atomic<std::size_t> m_queued{0};
-    std::atomic<bool> m_closed{false};
+    quint64 m_batchNumber = 1; // of m_pending
 };

@@ -108,6 +108,32 @@ private:
     std::vector<int> m_fillers;
 };
 
+constexpr int PieceBytes = 64 * 1024;
+
+// Piece n of a long reply: its number over and over, so that order shows.
+QByteArray piece(int n)
+{
+    return QByteArray::number(n).rightJustified(8, '0').repeated(PieceBytes / 8);
+}
+
+// Sends pieces to a client that reads nothing, until the link's queue stays
+// full: the system's buffers are full and the rest waits in the link.
+// Returns how many pieces the link took.
+int sendUntilStalled(LinkServer& server, ConnectionId id)
+{
+    int sent = 0;
+    const auto sendNext = [&] {
+        if (!server.send(id, piece(sent)))
+            return false;
+        ++sent;
+        return true;
+    };
+    // The bound only stops a link that never pushes back.
+    while (sent < 1024 && (sendNext() || QTest::qWaitFor(sendNext, 500))) {
+    }
+    return sent;
+}
+
 QString valueOf(const std::optional<QString>& field)
 {
     return field.value_or(u"(absent)"_s);
@@ -178,6 +204,30 @@ void LinkServerTest::burstArrivesWhole()
     QVERIFY(!link.repeat);
 }
 
+void LinkServerTest::linesBeforeHangUpArrive()
+{
+    // A rig that says its last and hangs up at once: more than one read's
+    // worth of lines is still to be read when the link sees the hang-up.
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    const int count = 2000;
+    QByteArray lastWords;
+    for (int i = 1; i <= count; ++i)
+        lastWords +=
+            "<矿工:rig-01><总算力:" + QByteArray::number(i) + "><GPU:" + QByteArray(250, 'g') + ">\n";
+    lastWords += "%wallet:0xabc!\n";
+    client.write(lastWords);
+    client.disconnectFromHost();
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
+    QCOMPARE(valueOf(link.reported(id).speed), QString::number(count));
+    QCOMPARE(link.of(LinkEvent::Kind::Config, id).size(), std::size_t(1));
+    QCOMPARE(link.server.linesReceived(), quint64(count + 1));
+    QCOMPARE(link.events.back().kind, LinkEvent::Kind::Disconnected);
+}
+
 void LinkServerTest::oversizedLineClosesOnlyThatConnection()
 {
     Link link;
@@ -223,6 +273,58 @@ void LinkServerTest::sendAndClose()
     QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
     QCOMPARE(link.of(LinkEvent::Kind::Disconnected, id).front().text, LinkTexts::ClosedByMonitor);
     QVERIFY(!link.server.send(id, encodeCommand(RigCommand::StartMining)));
+}
+
+void LinkServerTest::longReplyReachesSlowReader()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    client.setReadBufferSize(PieceBytes); // takes nothing more until told
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    int sent = sendUntilStalled(link.server, id);
+    QVERIFY(sent < 1024);
+
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
+    client.setReadBufferSize(0);
+    received += client.readAll();
+    // More behind what was held back must not overtake it.
+    for (const int last = sent + 8; sent < last; ++sent)
+        QVERIFY(QTest::qWaitFor([&] { return link.server.send(id, piece(sent)); }, 5000));
+    QByteArray expected;
+    for (int n = 0; n < sent; ++n)
+        expected += piece(n);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), expected.size(), 20000);
+    QVERIFY(received == expected);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(link.of(LinkEvent::Kind::Disconnected).empty());
+}
+
+void LinkServerTest::readerGoneWhileBytesQueued()
+{
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client, rig;
+    client.setReadBufferSize(PieceBytes);
+    const ConnectionId id = link.connectClient(client);
+    const ConnectionId other = link.connectClient(rig);
+    QVERIFY(id && other);
+    QVERIFY(sendUntilStalled(link.server, id) < 1024);
+
+    client.abort();
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
+    QCOMPARE(link.of(LinkEvent::Kind::Disconnected, id).front().text, QString());
+    QVERIFY(!link.server.send(id, piece(0)));
+    QCOMPARE(link.server.connectionCount(), 1);
+    // The others go on as before.
+    QByteArray received;
+    QObject::connect(&rig, &QTcpSocket::readyRead, &rig, [&] { received += rig.readAll(); });
+    QVERIFY(link.server.send(other, encodeCommand(RigCommand::GetConfig)));
+    rig.write("<矿工:rig-02>\n");
+    QTRY_COMPARE(received, "<SD:3>\n"_ba);
+    QTRY_COMPARE(valueOf(link.reported(other).miner), u"rig-02"_s);
 }
 
 void LinkServerTest::portInUseFailsThenStarts_data()

@@ -9,8 +9,11 @@ private slots:
     void linesArriveInBatches_data();
     void linesArriveInBatches();
     void burstArrivesWhole();
+    void linesBeforeHangUpArrive();
     void oversizedLineClosesOnlyThatConnection();
     void sendAndClose();
+    void longReplyReachesSlowReader();
+    void readerGoneWhileBytesQueued();
     void portInUseFailsThenStarts_data();
     void portInUseFailsThenStarts();
     void stopEndsEverything();

@@ -1,0 +1,123 @@
+#pragma once
+
+// The link thread's rig sockets; not for use elsewhere.
+
+#include "riglink/protocol.h"
+#include "riglink/rigrecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <asio/io_context.hpp>
+
+#include <sys/epoll.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+class LinkConnection;
+class LinkSession;
+
+// The session's own epoll set of rig sockets, read on the session's tick.
+// Asio's reactor wakes the thread for every arriving line (its sockets are
+// edge-triggered and always watched) and re-arms each wait with a system
+// call; at 10,000 rigs reporting every 10 s that was most of the link's cost.
+// Lines go to the owner in batches anyway, so reading them a tick later costs
+// nothing. The set is level-triggered: whatever a turn leaves unread is
+// reported again.
+class LinkPoller : public std::enable_shared_from_this<LinkPoller> {
+public:
+    // Ready sockets taken per pass; a full pass is followed by another at once.
+    static constexpr int EventsPerPass = 512;
+
+    explicit LinkPoller(asio::io_context& io);
+    ~LinkPoller();
+    LinkPoller(const LinkPoller&) = delete;
+    LinkPoller& operator=(const LinkPoller&) = delete;
+
+    std::error_code open();
+    // Closes the set; any connection still in it is dropped silently.
+    void close();
+
+    // False when the system refuses the socket (out of memory or watches).
+    bool add(const std::shared_ptr<LinkConnection>& connection);
+    // Before its socket is closed.
+    void remove(const LinkConnection& connection);
+    // Whether to report the socket when it takes more bytes.
+    bool watchWritable(const LinkConnection& connection, bool writable);
+    bool empty() const { return m_watched.empty(); }
+
+    // Serves every socket that is ready, without waiting. Where a turn left
+    // bytes behind, another pass follows at once instead of on the next tick,
+    // so that a busy link is not held to the tick's pace.
+    void pass();
+
+private:
+    void passAgain();
+
+    asio::io_context& m_io;
+    int m_epoll = -1;
+    bool m_passPosted = false;
+    std::vector<epoll_event> m_events = std::vector<epoll_event>(EventsPerPass);
+    // Events name connections by number, never by socket: a number is not reused.
+    std::unordered_map<ConnectionId, std::shared_ptr<LinkConnection>> m_watched;
+};
+
+// One rig's socket, read and written with plain system calls on the link
+// thread; reserve() may be called from any thread.
+class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
+public:
+    static constexpr std::size_t MaxQueuedBytes = 1024 * 1024;
+    // Reads of one connection in a row before the others get a turn.
+    static constexpr int ReadsPerTurn = 4;
+
+    // Takes over fd, a connected non-blocking socket.
+    LinkConnection(std::shared_ptr<LinkSession> session, int fd, ConnectionId id, QString peerIp);
+    ~LinkConnection();
+    LinkConnection(const LinkConnection&) = delete;
+    LinkConnection& operator=(const LinkConnection&) = delete;
+
+    ConnectionId id() const { return m_id; }
+    const QString& peerIp() const { return m_peerIp; }
+    int fd() const { return m_fd; }
+
+    // Takes room for bytes in the output queue; false when closed or full.
+    bool reserve(std::size_t bytes);
+
+    // What the poller saw on the socket. True when bytes may be left to read
+    // at once (the reads filled the buffer): the poller comes back without
+    // waiting for the tick.
+    bool handle(std::uint32_t events);
+    // Sends bytes whose room reserve() took, or queues what the socket does not take yet.
+    void write(QByteArray bytes);
+    // Closes; the session hands on a Disconnected event saying why.
+    void close(const QString& why);
+    // Closes without any event (the session is ending).
+    void abort();
+
+    // The session's bookkeeping.
+    bool noiseNoted = false;
+    quint64 statusBatch = 0;  // the batch that holds this connection's Status event
+    std::size_t statusAt = 0; // where in that batch
+
+private:
+    bool readAvailable(bool peerClosing);
+    void sendQueued();
+    void release();
+
+    std::shared_ptr<LinkSession> m_session;
+    int m_fd;
+    const ConnectionId m_id;
+    const QString m_peerIp;
+    LineFramer m_framer;
+    std::deque<QByteArray> m_out;
+    std::size_t m_outSent = 0; // bytes of m_out.front() already sent
+    bool m_watchingWritable = false;
+    std::atomic<std::size_t> m_queued{0};
+    std::atomic<bool> m_closed{false};
+};
