@@ -34,15 +34,16 @@ LinkEvent status(ConnectionId connection, int rig, int round)
     LinkEvent e;
     e.kind = LinkEvent::Kind::Status;
     e.connection = connection;
-    e.status.speed = QString::number(150 + (rig * 7 + round) % 90) + QStringLiteral(".5");
-    e.status.Shares = QString::number(1000 + round * 3 + rig % 50);
-    e.status.Rejected = QString::number(rig % 7);
-    e.status.newtime = QStringLiteral("%1:%2").arg(12 + round).arg(rig % 60);
-    e.status.delay = QString::number(20 + rig % 40) + QStringLiteral("ms");
-    e.status.GPU = QStringLiteral("GPU0[6%1℃,30.%2Mh/s] GPU1[60℃,29.90Mh/s] GPU2[61℃,30.10Mh/s]")
-                       .arg(rig % 10)
-                       .arg(round % 10);
-    e.status.code = QString();
+    e.status.set(StatusField::Speed, QString::number(150 + (rig * 7 + round) % 90) + QStringLiteral(".5"));
+    e.status.set(StatusField::Shares, QString::number(1000 + round * 3 + rig % 50));
+    e.status.set(StatusField::Rejected, QString::number(rig % 7));
+    e.status.set(StatusField::Newtime, QStringLiteral("%1:%2").arg(12 + round).arg(rig % 60));
+    e.status.set(StatusField::Delay, QString::number(20 + rig % 40) + QStringLiteral("ms"));
+    e.status.set(StatusField::Gpu,
+                 QStringLiteral("GPU0[6%1℃,30.%2Mh/s] GPU1[60℃,29.90Mh/s] GPU2[61℃,30.10Mh/s]")
+                     .arg(rig % 10)
+                     .arg(round % 10));
+    e.status.set(StatusField::Code, QString());
     return e;
 }
 
@@ -58,10 +59,10 @@ struct Farm {
             up.peerIp = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
             batch.push_back(up);
             LinkEvent first = status(up.connection, i, 0);
-            first.status.miner = QStringLiteral("rig%1").arg(i, 5, 10, QLatin1Char('0'));
-            first.status.coin = i % 5 ? QStringLiteral("ETH") : QStringLiteral("ZEC");
-            first.status.pcid = QStringLiteral("pc%1").arg(i);
-            first.status.version = QStringLiteral("3.2.1");
+            first.status.set(StatusField::Miner, QStringLiteral("rig%1").arg(i, 5, 10, QLatin1Char('0')));
+            first.status.set(StatusField::Coin, i % 5 ? QStringLiteral("ETH") : QStringLiteral("ZEC"));
+            first.status.set(StatusField::Pcid, QStringLiteral("pc%1").arg(i));
+            first.status.set(StatusField::Version, QStringLiteral("3.2.1"));
             batch.push_back(first);
         }
         registry.applyBatch(batch);

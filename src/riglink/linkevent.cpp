@@ -1,27 +1,41 @@
 #include "riglink/linkevent.h"
 
-namespace {
-// Every field of a report, for merging and emptiness alike.
-constexpr std::optional<QString> StatusReport::*Fields[] = {
-    &StatusReport::miner,   &StatusReport::speed, &StatusReport::Shares, &StatusReport::Rejected,
-    &StatusReport::newtime, &StatusReport::delay, &StatusReport::GPU,    &StatusReport::coin,
-    &StatusReport::card,    &StatusReport::code,  &StatusReport::pcid,   &StatusReport::version,
-};
-} // namespace
-
-void StatusReport::mergeFrom(const StatusReport& later)
+void LineFields::setOnce(StatusField::Index field, std::string_view value)
 {
-    for (auto field : Fields) {
-        if (later.*field)
-            this->*field = later.*field;
-    }
+    if (has(field))
+        return;
+    values[field] = value;
+    present |= std::uint16_t(1u << field);
 }
 
-bool StatusReport::isEmpty() const
+void StatusReport::merge(const LineFields& line)
 {
-    for (auto field : Fields) {
-        if (this->*field)
-            return false;
+    for (std::uint8_t field = 0; field < StatusField::Count; ++field) {
+        if (line.has(StatusField::Index(field)))
+            m_values[field].assign(line.values[field]); // keeps the buffer's capacity
     }
-    return true;
+    m_present |= line.present;
+}
+
+void StatusReport::set(StatusField::Index field, QStringView value)
+{
+    m_values[field] = value.toUtf8().toStdString();
+    m_present |= std::uint16_t(1u << field);
+}
+
+std::optional<QString> StatusReport::value(StatusField::Index field) const
+{
+    if (!has(field))
+        return std::nullopt;
+    const std::string& bytes = m_values[field];
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+LineFields StatusReport::fields() const
+{
+    LineFields fields;
+    fields.present = m_present;
+    for (std::uint8_t field = 0; field < StatusField::Count; ++field)
+        fields.values[field] = m_values[field];
+    return fields;
 }

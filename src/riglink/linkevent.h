@@ -6,23 +6,67 @@
 #include <QMetaType>
 #include <QPair>
 #include <QString>
+#include <QStringView>
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// One status line, parsed. A field is set only when its tag was present and
-// closed by ">".
-struct StatusReport {
-    std::optional<QString> miner, speed, Shares, Rejected, newtime, delay, GPU, coin;
-    std::optional<QString> card; // <KH:A|N>
-    std::optional<QString> code; // <code:...>
-    std::optional<QString> pcid; // identity part {%pcid:...!%version:...!}
-    std::optional<QString> version;
+// The fields a status line can carry.
+namespace StatusField {
+enum Index : std::uint8_t {
+    Miner,
+    Speed,
+    Shares,
+    Rejected,
+    Newtime,
+    Delay,
+    Gpu,
+    Coin,
+    Card,
+    Code,
+    Pcid,
+    Version,
+    Count
+};
+} // namespace StatusField
 
-    // Later values win; used to merge several reports of one rig in a batch.
-    void mergeFrom(const StatusReport& later);
+// The status fields of one line, as views into it: valid while the line is.
+struct LineFields {
+    std::array<std::string_view, StatusField::Count> values;
+    std::uint16_t present = 0; // one bit per field
+
+    bool has(StatusField::Index field) const { return present & (1u << field); }
+    bool empty() const { return present == 0; }
+    // The first value of each field counts.
+    void setOnce(StatusField::Index field, std::string_view value);
+};
+
+// What a rig reported in the lines of one batch, later lines winning: a field
+// is present only when its tag was present and closed by ">". The values stay
+// as the rig sent them (UTF-8), so that the link merges a fast rig's lines
+// into reused buffers and the registry decodes only values that changed.
+class StatusReport {
+public:
+    void merge(const LineFields& line);
+    void merge(const StatusReport& later) { merge(later.fields()); }
+    // A value as text (tests and simulations build reports this way).
+    void set(StatusField::Index field, QStringView value);
+
+    bool has(StatusField::Index field) const { return m_present & (1u << field); }
+    std::string_view raw(StatusField::Index field) const { return m_values[field]; }
+    // Decoded: invalid UTF-8 becomes replacement characters.
+    std::optional<QString> value(StatusField::Index field) const;
+    LineFields fields() const;
     // True when no tag and no identity was read.
-    bool isEmpty() const;
+    bool isEmpty() const { return m_present == 0; }
+
+private:
+    std::array<std::string, StatusField::Count> m_values;
+    std::uint16_t m_present = 0;
 };
 
 using RecordItem = QPair<QString, QString>;

@@ -11,7 +11,7 @@
 #include <cerrno>
 
 namespace {
-constexpr std::uint32_t ReadEvents = EPOLLIN | EPOLLRDHUP;
+constexpr std::uint32_t ReadEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 constexpr std::uint32_t PeerGone = EPOLLRDHUP | EPOLLHUP | EPOLLERR;
 } // namespace
 
@@ -37,6 +37,7 @@ std::error_code LinkPoller::open()
 void LinkPoller::close()
 {
     m_watched.clear();
+    m_unread.clear();
     if (m_epoll >= 0)
         ::close(m_epoll);
     m_epoll = -1;
@@ -77,19 +78,35 @@ void LinkPoller::pass()
 {
     if (m_epoll < 0)
         return;
+    m_serving.swap(m_unread);
+    for (const ConnectionId id : m_serving) {
+        const auto it = m_watched.find(id);
+        if (it == m_watched.end())
+            continue; // closed since
+        const std::shared_ptr<LinkConnection> connection = it->second;
+        connection->unreadListed = false;
+        serve(*connection, EPOLLIN);
+    }
+    m_serving.clear();
     // Never waits: the tick is the wait.
     const int ready = ::epoll_wait(m_epoll, m_events.data(), int(m_events.size()), 0);
-    bool again = ready == int(m_events.size());
     for (int i = 0; i < ready; ++i) {
         const auto it = m_watched.find(m_events[std::size_t(i)].data.u64);
         if (it == m_watched.end())
             continue; // closed since
         const std::shared_ptr<LinkConnection> connection = it->second;
-        if (connection->handle(m_events[std::size_t(i)].events))
-            again = true;
+        serve(*connection, m_events[std::size_t(i)].events);
     }
-    if (again)
+    if (ready == int(m_events.size()) || !m_unread.empty())
         passAgain();
+}
+
+void LinkPoller::serve(LinkConnection& connection, std::uint32_t events)
+{
+    if (connection.handle(events) && !connection.unreadListed) {
+        connection.unreadListed = true;
+        m_unread.push_back(connection.id());
+    }
 }
 
 void LinkPoller::passAgain()
@@ -135,14 +152,16 @@ bool LinkConnection::handle(std::uint32_t events)
     if (m_closed.load())
         return false;
     bool more = false;
+    if (events & PeerGone)
+        m_peerClosing = true;
     if (events & (EPOLLIN | PeerGone))
-        more = readAvailable(events & PeerGone);
+        more = readAvailable();
     if ((events & EPOLLOUT) && !m_closed.load())
         sendQueued();
     return more && !m_closed.load();
 }
 
-bool LinkConnection::readAvailable(bool peerClosing)
+bool LinkConnection::readAvailable()
 {
     // Every connection reads into the session's one buffer (the link has one
     // thread), so 10,000 quiet rigs cost no buffers, and a busy one is read in
@@ -173,8 +192,8 @@ bool LinkConnection::readAvailable(bool peerClosing)
         }
         if (std::size_t(got) == buffer.size()) {
             filled = true;
-        } else if (!peerClosing) {
-            // A short read took all there was; the next bytes are reported again.
+        } else if (!m_peerClosing) {
+            // A short read took all there was; the next bytes raise a new event.
             return filled;
         }
         // A closing peer is read on to its end of stream, which closes here.

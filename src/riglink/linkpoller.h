@@ -28,8 +28,9 @@ class LinkSession;
 // edge-triggered and always watched) and re-arms each wait with a system
 // call; at 10,000 rigs reporting every 10 s that was most of the link's cost.
 // Lines go to the owner in batches anyway, so reading them a tick later costs
-// nothing. The set is level-triggered: whatever a turn leaves unread is
-// reported again.
+// nothing. The set is edge-triggered too, so that the kernel does not check
+// every socket it reported once more on the next wait: a socket that a turn
+// left with bytes unread waits in a list of its own for the next pass.
 class LinkPoller : public std::enable_shared_from_this<LinkPoller> {
 public:
     // Ready sockets taken per pass; a full pass is followed by another at once.
@@ -58,6 +59,7 @@ public:
     void pass();
 
 private:
+    void serve(LinkConnection& connection, std::uint32_t events);
     void passAgain();
 
     asio::io_context& m_io;
@@ -66,6 +68,8 @@ private:
     std::vector<epoll_event> m_events = std::vector<epoll_event>(EventsPerPass);
     // Events name connections by number, never by socket: a number is not reused.
     std::unordered_map<ConnectionId, std::shared_ptr<LinkConnection>> m_watched;
+    // Connections with bytes left to read, and the list being served (kept for its buffer).
+    std::vector<ConnectionId> m_unread, m_serving;
 };
 
 // One rig's socket, read and written with plain system calls on the link
@@ -90,8 +94,8 @@ public:
     bool reserve(std::size_t bytes);
 
     // What the poller saw on the socket. True when bytes may be left to read
-    // at once (the reads filled the buffer): the poller comes back without
-    // waiting for the tick.
+    // (the reads filled the buffer): no new event will say so, so the poller
+    // comes back to it, without waiting for the tick.
     bool handle(std::uint32_t events);
     // Sends bytes whose room reserve() took, or queues what the socket does not take yet.
     void write(QByteArray bytes);
@@ -100,13 +104,15 @@ public:
     // Closes without any event (the session is ending).
     void abort();
 
+    // The poller's bookkeeping: in its list of connections with bytes unread.
+    bool unreadListed = false;
     // The session's bookkeeping.
     bool noiseNoted = false;
     quint64 statusBatch = 0;  // the batch that holds this connection's Status event
     std::size_t statusAt = 0; // where in that batch
 
 private:
-    bool readAvailable(bool peerClosing);
+    bool readAvailable();
     void sendQueued();
     void release();
 
@@ -118,6 +124,8 @@ private:
     std::deque<QByteArray> m_out;
     std::size_t m_outSent = 0; // bytes of m_out.front() already sent
     bool m_watchingWritable = false;
+    // The peer has closed its side: read on to the end, whatever the next event says.
+    bool m_peerClosing = false;
     std::atomic<std::size_t> m_queued{0};
     std::atomic<bool> m_closed{false};
 };

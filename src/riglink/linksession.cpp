@@ -211,7 +211,7 @@ void LinkSession::onLine(LinkConnection& connection, std::string_view line)
     case LineKind::Blank:
         return;
     case LineKind::Status:
-        pushStatus(connection, std::move(parsed.status));
+        pushStatus(connection, parsed.status);
         return;
     case LineKind::Config: {
         LinkEvent event;
@@ -262,11 +262,11 @@ void LinkSession::push(LinkEvent&& event)
     startTicking();
 }
 
-void LinkSession::pushStatus(LinkConnection& connection, StatusReport&& report)
+void LinkSession::pushStatus(LinkConnection& connection, const LineFields& fields)
 {
     // A rig that sends faster than the batch interval costs the owner one update, not many.
     if (connection.statusBatch == m_batchNumber) {
-        m_pending[connection.statusAt].status.mergeFrom(report);
+        m_pending[connection.statusAt].status.merge(fields);
         return;
     }
     connection.statusBatch = m_batchNumber;
@@ -274,7 +274,7 @@ void LinkSession::pushStatus(LinkConnection& connection, StatusReport&& report)
     LinkEvent event;
     event.kind = LinkEvent::Kind::Status;
     event.connection = connection.id();
-    event.status = std::move(report);
+    event.status.merge(fields);
     push(std::move(event));
 }
 

@@ -78,7 +78,7 @@ private:
     void acceptFailed();
     bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
     void push(LinkEvent&& event);
-    void pushStatus(LinkConnection& connection, StatusReport&& report);
+    void pushStatus(LinkConnection& connection, const LineFields& fields);
     void startTicking();
     void waitTick();
     void tick();

@@ -2,19 +2,16 @@
 
 namespace {
 
-using Field = std::optional<QString> StatusReport::*;
-
 struct Tag {
     std::string_view name; // UTF-8, as on the wire
-    Field field;
+    StatusField::Index field;
 };
 
 const Tag Tags[] = {
-    {"矿工", &StatusReport::miner},       {"总算力", &StatusReport::speed},
-    {"Shares", &StatusReport::Shares},    {"Rejected", &StatusReport::Rejected},
-    {"运行时间", &StatusReport::newtime}, {"矿池延时", &StatusReport::delay},
-    {"GPU", &StatusReport::GPU},          {"币种", &StatusReport::coin},
-    {"KH", &StatusReport::card},          {"code", &StatusReport::code},
+    {"矿工", StatusField::Miner},        {"总算力", StatusField::Speed},     {"Shares", StatusField::Shares},
+    {"Rejected", StatusField::Rejected}, {"运行时间", StatusField::Newtime}, {"矿池延时", StatusField::Delay},
+    {"GPU", StatusField::Gpu},           {"币种", StatusField::Coin},        {"KH", StatusField::Card},
+    {"code", StatusField::Code},
 };
 
 // Invalid UTF-8 becomes replacement characters.
@@ -42,7 +39,7 @@ template <typename OnItem> void forEachItem(std::string_view text, OnItem&& onIt
     }
 }
 
-void readIdentity(std::string_view line, StatusReport& report)
+void readIdentity(std::string_view line, LineFields& fields)
 {
     const std::size_t open = line.find('{');
     if (open == std::string_view::npos)
@@ -51,10 +48,10 @@ void readIdentity(std::string_view line, StatusReport& report)
     if (close == std::string_view::npos)
         return;
     forEachItem(line.substr(open + 1, close - open - 1), [&](std::string_view key, std::string_view value) {
-        if (key == "pcid" && !report.pcid)
-            report.pcid = decode(value);
-        else if (key == "version" && !report.version)
-            report.version = decode(value);
+        if (key == "pcid")
+            fields.setOnce(StatusField::Pcid, value);
+        else if (key == "version")
+            fields.setOnce(StatusField::Version, value);
     });
 }
 
@@ -80,10 +77,10 @@ void appendItems(QByteArray& out, const QList<RecordItem>& items)
 
 } // namespace
 
-StatusReport parseStatus(std::string_view line)
+LineFields scanStatus(std::string_view line)
 {
     // One pass over the bytes; this runs for every line of every rig.
-    StatusReport report;
+    LineFields fields;
     const char* p = line.data();
     const char* const end = p + line.size();
     for (;;) {
@@ -114,14 +111,20 @@ StatusReport parseStatus(std::string_view line)
         const std::string_view tagName(name, std::size_t(colon - name));
         for (const Tag& tag : Tags) {
             if (tag.name == tagName) {
-                if (!(report.*tag.field))
-                    report.*tag.field = decode(std::string_view(colon + 1, std::size_t(close - colon - 1)));
+                fields.setOnce(tag.field, std::string_view(value, std::size_t(close - value)));
                 break;
             }
         }
         p = close + 1;
     }
-    readIdentity(line, report);
+    readIdentity(line, fields);
+    return fields;
+}
+
+StatusReport parseStatus(std::string_view line)
+{
+    StatusReport report;
+    report.merge(scanStatus(line));
     return report;
 }
 
@@ -166,8 +169,8 @@ ParsedLine parseLine(std::string_view line)
         parsed.kind = parsed.config.isEmpty() ? LineKind::Noise : LineKind::Config;
         return parsed;
     }
-    parsed.status = parseStatus(line);
-    parsed.kind = parsed.status.isEmpty() ? LineKind::Noise : LineKind::Status;
+    parsed.status = scanStatus(line);
+    parsed.kind = parsed.status.empty() ? LineKind::Noise : LineKind::Status;
     return parsed;
 }
 

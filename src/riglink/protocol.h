@@ -94,7 +94,8 @@ template <typename OnLine> bool LineFramer::feed(std::string_view bytes, OnLine&
 
 // One status line: tags "<NAME:value>" and the identity part "{%pcid:..!%version:..!}".
 // A tag whose value meets a "<" before its ">" is unclosed and fills nothing.
-// The first closed tag of each name counts.
+// The first closed tag of each name counts. Allocates nothing.
+LineFields scanStatus(std::string_view line);
 StatusReport parseStatus(std::string_view line);
 
 // Every item "%key:value!": the key runs to the first ":" after "%", the value
@@ -111,7 +112,7 @@ enum class LineKind {
 
 struct ParsedLine {
     LineKind kind = LineKind::Blank;
-    StatusReport status;
+    LineFields status; // views into the line
     QList<RecordItem> config;
 };
 

@@ -23,7 +23,7 @@ QString rigStateText(RigState state)
     return QString();
 }
 
-RigState rigStateFromCode(const QString& code)
+RigState rigStateFromCode(QAnyStringView code)
 {
     if (code.isEmpty())
         return RigState::Mining;
@@ -38,7 +38,7 @@ RigState rigStateFromCode(const QString& code)
     return RigState::WaitingData; // ddsj, and words this monitor does not know
 }
 
-bool isRigStateCode(const QString& code)
+bool isRigStateCode(QAnyStringView code)
 {
     return code.isEmpty() || code == u"zzqd" || code == u"ddqd" || code == u"yjtzwk" || code == u"ddsj" ||
            code == u"dklj";

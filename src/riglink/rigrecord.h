@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
 
@@ -25,9 +26,9 @@ enum class RigState {
 QString rigStateText(RigState state);
 // State from the status code word of a report ("", zzqd, ddqd, yjtzwk, ddsj, dklj).
 // An unknown word reads as WaitingData.
-RigState rigStateFromCode(const QString& code);
+RigState rigStateFromCode(QAnyStringView code);
 // True for the words above.
-bool isRigStateCode(const QString& code);
+bool isRigStateCode(QAnyStringView code);
 
 // One rig as the registry knows it. Values are text as the rig sent them.
 struct RigRecord {

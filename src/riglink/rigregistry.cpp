@@ -49,10 +49,20 @@ constexpr Text Reported[] = {
     &RigRecord::senior,   &RigRecord::minspeed,
 };
 
-void assign(QString& field, const std::optional<QString>& value)
+QUtf8StringView rawValue(const StatusReport& report, StatusField::Index field)
 {
-    if (value)
-        field = *value;
+    const std::string_view raw = report.raw(field);
+    return QUtf8StringView(raw.data(), qsizetype(raw.size()));
+}
+
+// Most values repeat from report to report: only a changed one is decoded and stored.
+void assign(QString& target, const StatusReport& report, StatusField::Index field)
+{
+    if (!report.has(field))
+        return;
+    const QUtf8StringView value = rawValue(report, field);
+    if (!QAnyStringView::equal(target, value))
+        target = value.toString();
 }
 
 // The main-coin part of a "|" value as a hashrate; 0 for anything that is not one.
@@ -145,10 +155,9 @@ void RigRegistry::onStatus(const LinkEvent& event)
 {
     if (const auto it = m_byConnection.constFind(event.connection); it != m_byConnection.cend()) {
         Entry* entry = &m_records.at(*it);
-        const std::optional<QString>& pcid = event.status.pcid;
-        if (entry->awaitingIdentity && pcid && !pcid->isEmpty()) {
+        if (entry->awaitingIdentity && !rawValue(event.status, StatusField::Pcid).isEmpty()) {
             entry->awaitingIdentity = false;
-            if (const RigKey old = findOffline(QString(), *pcid))
+            if (const RigKey old = findOffline(QString(), *event.status.value(StatusField::Pcid)))
                 entry = &takeOver(*entry, old);
         }
         applyReport(*entry, event.status);
@@ -204,7 +213,7 @@ RigRegistry::Entry& RigRegistry::attach(ConnectionId connection, const Pending& 
                                         const StatusReport& report)
 {
     const QString hardware = m_hardwareIdentity && m_lookup ? m_lookup(pending.ip) : QString();
-    const QString pcid = report.pcid.value_or(QString());
+    const QString pcid = report.value(StatusField::Pcid).value_or(QString());
     const QString up = LinkTexts::NoteUp;
     Entry* entry = nullptr;
     const RigKey old = findOffline(hardware, pcid);
@@ -282,26 +291,27 @@ void RigRegistry::applyReport(Entry& entry, const StatusReport& report)
 RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
 {
     RigRecord& record = entry.record;
-    assign(record.miner, report.miner);
-    assign(record.speed, report.speed);
-    assign(record.Shares, report.Shares);
-    assign(record.Rejected, report.Rejected);
-    assign(record.newtime, report.newtime);
-    assign(record.delay, report.delay);
-    assign(record.GPU, report.GPU);
-    assign(record.coin, report.coin);
-    assign(record.card, report.card);
-    assign(record.version, report.version);
-    if (report.pcid && !report.pcid->isEmpty())
-        setPcid(record, *report.pcid);
+    assign(record.miner, report, StatusField::Miner);
+    assign(record.speed, report, StatusField::Speed);
+    assign(record.Shares, report, StatusField::Shares);
+    assign(record.Rejected, report, StatusField::Rejected);
+    assign(record.newtime, report, StatusField::Newtime);
+    assign(record.delay, report, StatusField::Delay);
+    assign(record.GPU, report, StatusField::Gpu);
+    assign(record.coin, report, StatusField::Coin);
+    assign(record.card, report, StatusField::Card);
+    assign(record.version, report, StatusField::Version);
+    if (const QUtf8StringView pcid = rawValue(report, StatusField::Pcid);
+        !pcid.isEmpty() && !QAnyStringView::equal(record.pcid, pcid))
+        setPcid(record, pcid.toString());
     record.time = m_clock.now();
 
     // "dklj" from a rig that is talking to us is nonsense, and a word this
     // monitor does not know says nothing: both leave the state alone.
-    const std::optional<QString>& code = report.code;
-    const bool codeCounts = code && isRigStateCode(*code) && *code != u"dklj";
-    if (codeCounts && !code->isEmpty())
-        return rigStateFromCode(*code);
+    const QAnyStringView code = rawValue(report, StatusField::Code);
+    const bool codeCounts = report.has(StatusField::Code) && isRigStateCode(code) && code != u"dklj";
+    if (codeCounts && !code.isEmpty())
+        return rigStateFromCode(code);
     // Disconnected here means the record has just taken a new connection.
     const RigState state = record.state;
     if (codeCounts || state == RigState::Online || state == RigState::WaitingData ||

@@ -30,8 +30,8 @@ public:
         status.kind = LinkEvent::Kind::Status;
         status.connection = connection;
         status.status = reportOf(rig);
-        status.status.pcid = QStringLiteral("pc-%1").arg(connection);
-        status.status.version = QStringLiteral("3.2.1");
+        status.status.set(StatusField::Pcid, QStringLiteral("pc-%1").arg(connection));
+        status.status.set(StatusField::Version, u"3.2.1");
         m_registry.applyBatch({up, status});
         const RigRecord* record = m_registry.findByConnection(connection);
         return record ? record->key : 0;
@@ -54,18 +54,18 @@ public:
             LinkEvent status;
             status.kind = LinkEvent::Kind::Status;
             status.connection = record->handle;
-            status.status.speed = speed;
+            status.status.set(StatusField::Speed, speed);
             batch.push_back(status);
         }
         m_registry.applyBatch(batch);
     }
 
-    void setField(RigKey key, std::optional<QString> StatusReport::*field, const QString& value)
+    void setField(RigKey key, StatusField::Index field, const QString& value)
     {
         LinkEvent status;
         status.kind = LinkEvent::Kind::Status;
         status.connection = m_registry.find(key)->handle;
-        status.status.*field = value;
+        status.status.set(field, value);
         m_registry.applyBatch({status});
     }
 
@@ -80,16 +80,16 @@ public:
     static StatusReport reportOf(const Rig& rig)
     {
         StatusReport r;
-        r.miner = rig.miner;
-        r.coin = rig.coin;
-        r.code = rig.code;
+        r.set(StatusField::Miner, rig.miner);
+        r.set(StatusField::Coin, rig.coin);
+        r.set(StatusField::Code, rig.code);
         if (!rig.speed.isEmpty()) {
-            r.speed = rig.speed;
-            r.Shares = QStringLiteral("100");
-            r.Rejected = QStringLiteral("1");
-            r.newtime = QStringLiteral("12:30");
-            r.delay = QStringLiteral("35ms");
-            r.GPU = QStringLiteral("GPU0[65℃,30.00Mh/s]");
+            r.set(StatusField::Speed, rig.speed);
+            r.set(StatusField::Shares, u"100");
+            r.set(StatusField::Rejected, u"1");
+            r.set(StatusField::Newtime, u"12:30");
+            r.set(StatusField::Delay, u"35ms");
+            r.set(StatusField::Gpu, u"GPU0[65℃,30.00Mh/s]");
         }
         return r;
     }

@@ -82,9 +82,9 @@ void RigTableModelTest::dualValuesShownWhole()
     RigTableModel model(farm.registry);
     const RigKey key =
         farm.add(QStringLiteral("dual"), QStringLiteral("ETH"), QStringLiteral("180.4|3520.1"));
-    farm.setField(key, &StatusReport::Shares, QStringLiteral("120|45"));
-    farm.setField(key, &StatusReport::Rejected, QStringLiteral("1|0"));
-    farm.setField(key, &StatusReport::delay, QStringLiteral("35|48"));
+    farm.setField(key, StatusField::Shares, QStringLiteral("120|45"));
+    farm.setField(key, StatusField::Rejected, QStringLiteral("1|0"));
+    farm.setField(key, StatusField::Delay, QStringLiteral("35|48"));
     const int row = model.rowOf(key);
     QCOMPARE(model.cellText(row, RigTableModel::Speed), QStringLiteral("180.4|3520.1"));
     QCOMPARE(model.cellText(row, RigTableModel::Shares), QStringLiteral("120|45"));
@@ -120,9 +120,9 @@ void RigTableModelTest::absurdValues()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const RigKey odd = farm.add(QStringLiteral("odd"));
     farm.add(QStringLiteral("normal"), QStringLiteral("ETH"), QStringLiteral("10"));
-    const auto field = column == RigTableModel::Speed ? &StatusReport::speed
-                       : column == RigTableModel::Gpu ? &StatusReport::GPU
-                                                      : &StatusReport::miner;
+    const auto field = column == RigTableModel::Speed ? StatusField::Speed
+                       : column == RigTableModel::Gpu ? StatusField::Gpu
+                                                      : StatusField::Miner;
     farm.setField(odd, field, value);
 
     const QString shown = model.data(model.index(model.rowOf(odd), column)).toString();
@@ -182,7 +182,7 @@ void RigTableModelTest::sorting()
             rig.speed = value;
         const RigKey key = farm.add(rig);
         if (column == RigTableModel::Shares)
-            farm.setField(key, &StatusReport::Shares, value);
+            farm.setField(key, StatusField::Shares, value);
         arrival.append(key);
     }
     model.sort(column, Qt::SortOrder(order));

@@ -328,7 +328,7 @@ void TableWindowTest::tooltipOnHover()
 {
     TableWindow w;
     const QList<RigKey> keys = addRigs(w, 3);
-    w.feed.setField(keys[1], &StatusReport::miner, u"<i>rig</i>"_s);
+    w.feed.setField(keys[1], StatusField::Miner, u"<i>rig</i>"_s);
     QWidget* viewport = w.view()->viewport();
     auto* balloon = w.window->findChild<QLabel*>(TableTexts::TooltipName);
     QVERIFY(balloon);
@@ -413,7 +413,7 @@ void TableWindowTest::paintsAbsurdValues()
     for (int i = 0; i < 10000; ++i)
         gpus += u"GPU%1[65℃,30.00Mh/s]"_s.arg(i);
     const RigKey big = w.feed.add(QString(2 * 1024 * 1024, u'矿'), u"ETH"_s, u"abc"_s);
-    w.feed.setField(big, &StatusReport::GPU, gpus);
+    w.feed.setField(big, StatusField::Gpu, gpus);
     w.model().flushUpdates();
     const QImage image = w.view()->grab().toImage();
     QVERIFY(!image.isNull());

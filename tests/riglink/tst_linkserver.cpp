@@ -56,7 +56,7 @@ struct Link {
     {
         StatusReport merged;
         for (const LinkEvent& e : of(LinkEvent::Kind::Status, connection))
-            merged.mergeFrom(e.status);
+            merged.merge(e.status);
         return merged;
     }
     // Connects a client and waits for its Connected event; 0 on failure.
@@ -164,13 +164,13 @@ void LinkServerTest::linesArriveInBatches()
 
     client.write("<矿工:rig-01><总算力:1>\r\n<总算力:2><code:>\n%wallet:0xabc!%pool:a:1!\nhello\nworld\n\n"
                  "{%pcid:P1!}\n");
-    QTRY_VERIFY(link.reported(id).pcid.has_value());
+    QTRY_VERIFY(link.reported(id).has(StatusField::Pcid));
     QTRY_COMPARE(link.of(LinkEvent::Kind::Config, id).size(), std::size_t(1));
     const StatusReport status = link.reported(id);
-    QCOMPARE(valueOf(status.miner), u"rig-01"_s);
-    QCOMPARE(valueOf(status.speed), u"2"_s);
-    QCOMPARE(valueOf(status.code), QString());
-    QCOMPARE(valueOf(status.pcid), u"P1"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Miner)), u"rig-01"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Speed)), u"2"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Code)), QString());
+    QCOMPARE(valueOf(status.value(StatusField::Pcid)), u"P1"_s);
     QCOMPARE(link.of(LinkEvent::Kind::Config, id).front().config,
              (QList<RecordItem>{{u"wallet"_s, u"0xabc"_s}, {u"pool"_s, u"a:1"_s}}));
     QVERIFY(!link.repeat);
@@ -199,7 +199,7 @@ void LinkServerTest::burstArrivesWhole()
     for (int i = 1; i <= count; ++i)
         burst += "<矿工:rig-01><总算力:" + QByteArray::number(i) + "><GPU:" + QByteArray(250, 'g') + ">\n";
     client.write(burst);
-    QTRY_COMPARE(valueOf(link.reported(id).speed), QString::number(count));
+    QTRY_COMPARE(valueOf(link.reported(id).value(StatusField::Speed)), QString::number(count));
     QCOMPARE(link.server.linesReceived(), quint64(count));
     QVERIFY(!link.repeat);
 }
@@ -222,7 +222,7 @@ void LinkServerTest::linesBeforeHangUpArrive()
     client.write(lastWords);
     client.disconnectFromHost();
     QTRY_COMPARE(link.of(LinkEvent::Kind::Disconnected, id).size(), std::size_t(1));
-    QCOMPARE(valueOf(link.reported(id).speed), QString::number(count));
+    QCOMPARE(valueOf(link.reported(id).value(StatusField::Speed)), QString::number(count));
     QCOMPARE(link.of(LinkEvent::Kind::Config, id).size(), std::size_t(1));
     QCOMPARE(link.server.linesReceived(), quint64(count + 1));
     QCOMPARE(link.events.back().kind, LinkEvent::Kind::Disconnected);
@@ -245,7 +245,7 @@ void LinkServerTest::oversizedLineClosesOnlyThatConnection()
     QVERIFY(link.notes.contains(LinkTexts::LineTooLong + u"127.0.0.1"_s));
 
     rig.write("<矿工:rig-02>\n");
-    QTRY_COMPARE(valueOf(link.reported(good).miner), u"rig-02"_s);
+    QTRY_COMPARE(valueOf(link.reported(good).value(StatusField::Miner)), u"rig-02"_s);
     QCOMPARE(rig.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.server.connectionCount(), 1);
 }
@@ -324,7 +324,7 @@ void LinkServerTest::readerGoneWhileBytesQueued()
     QVERIFY(link.server.send(other, encodeCommand(RigCommand::GetConfig)));
     rig.write("<矿工:rig-02>\n");
     QTRY_COMPARE(received, "<SD:3>\n"_ba);
-    QTRY_COMPARE(valueOf(link.reported(other).miner), u"rig-02"_s);
+    QTRY_COMPARE(valueOf(link.reported(other).value(StatusField::Miner)), u"rig-02"_s);
 }
 
 void LinkServerTest::portInUseFailsThenStarts_data()
@@ -408,6 +408,8 @@ void LinkServerTest::acceptErrorKeepsListening()
     // The listener is still there: the waiting connection gets through.
     QTRY_COMPARE(link.of(LinkEvent::Kind::Connected).size(), std::size_t(1));
     client.write("<矿工:rig-01>\n");
-    QTRY_COMPARE(valueOf(link.reported(link.of(LinkEvent::Kind::Connected).front().connection).miner),
-                 u"rig-01"_s);
+    QTRY_COMPARE(
+        valueOf(
+            link.reported(link.of(LinkEvent::Kind::Connected).front().connection).value(StatusField::Miner)),
+        u"rig-01"_s);
 }

@@ -13,23 +13,14 @@ namespace {
 // "name=value" for every field a report carries, sorted.
 QStringList fieldsOf(const StatusReport& r)
 {
+    static const char* const names[StatusField::Count] = {"miner",   "speed", "Shares", "Rejected",
+                                                          "newtime", "delay", "GPU",    "coin",
+                                                          "card",    "code",  "pcid",   "version"};
     QStringList out;
-    const auto add = [&](const char* name, const std::optional<QString>& value) {
-        if (value)
-            out << QLatin1StringView(name) + u'=' + *value;
-    };
-    add("miner", r.miner);
-    add("speed", r.speed);
-    add("Shares", r.Shares);
-    add("Rejected", r.Rejected);
-    add("newtime", r.newtime);
-    add("delay", r.delay);
-    add("GPU", r.GPU);
-    add("coin", r.coin);
-    add("card", r.card);
-    add("code", r.code);
-    add("pcid", r.pcid);
-    add("version", r.version);
+    for (std::uint8_t field = 0; field < StatusField::Count; ++field) {
+        if (const std::optional<QString> value = r.value(StatusField::Index(field)))
+            out << QLatin1StringView(names[field]) + u'=' + *value;
+    }
     out.sort();
     return out;
 }
@@ -153,18 +144,23 @@ void ProtocolTest::lineKinds()
     QFETCH(LineKind, kind);
     const ParsedLine parsed = parseLine(view(line));
     QCOMPARE(parsed.kind, kind);
-    QCOMPARE(parsed.kind == LineKind::Status, !parsed.status.isEmpty());
+    QCOMPARE(parsed.kind == LineKind::Status, !parsed.status.empty());
     QCOMPARE(parsed.kind == LineKind::Config, !parsed.config.isEmpty());
 }
 
 void ProtocolTest::mergeLaterWins()
 {
-    StatusReport merged = parseStatus("<矿工:r1><总算力:10><code:yjtzwk>{%pcid:P!}");
-    merged.mergeFrom(parseStatus("<总算力:20><Shares:5>"));
+    StatusReport merged;
+    const auto merge = [&](const QByteArray& line) {
+        merged.merge(scanStatus(view(line)));
+    };
+    merge("<矿工:r1><总算力:10><GPU:GPU0[65℃,30.52Mh/s] GPU1[66℃,30.1Mh/s]><code:yjtzwk>{%pcid:P!}"_ba);
+    // A shorter value reuses the longer one's buffer and must not keep its tail.
+    merge("<总算力:20><Shares:5><GPU:GPU0[64℃]>"_ba);
     // An empty value is a value: an empty state code means "mining" and must win.
-    merged.mergeFrom(parseStatus("<code:>"));
-    QCOMPARE(fieldsOf(merged),
-             (QStringList{u"Shares=5"_s, u"code="_s, u"miner=r1"_s, u"pcid=P"_s, u"speed=20"_s}));
+    merge("<code:>"_ba);
+    QCOMPARE(fieldsOf(merged), (QStringList{u"GPU=GPU0[64℃]"_s, u"Shares=5"_s, u"code="_s, u"miner=r1"_s,
+                                            u"pcid=P"_s, u"speed=20"_s}));
 }
 
 void ProtocolTest::commandsRoundTrip()

@@ -122,6 +122,42 @@ void RigRegistryTest::firstStatusCreatesRecord()
     QCOMPARE(f.notes.last(), u"Up{ID:1}，未找到历史记录"_s);
 }
 
+void RigRegistryTest::laterReportUpdatesFields_data()
+{
+    QTest::addColumn<QByteArray>("later");
+    QTest::addColumn<QStringList>("expected"); // miner, speed, GPU, pcid
+
+    const QStringList first{u"rig-01"_s, u"30.5"_s, u"GPU0[65℃]"_s, u"PC1"_s};
+    QTest::newRow("same values") << "<矿工:rig-01><总算力:30.5><GPU:GPU0[65℃]>{%pcid:PC1!}"_ba << first;
+    QTest::newRow("absent fields kept")
+        << "<总算力:31>"_ba << QStringList{u"rig-01"_s, u"31"_s, u"GPU0[65℃]"_s, u"PC1"_s};
+    QTest::newRow("same length, other text")
+        << "<总算力:30.6><GPU:GPU0[66℃]>"_ba << QStringList{u"rig-01"_s, u"30.6"_s, u"GPU0[66℃]"_s, u"PC1"_s};
+    QTest::newRow("emptied") << "<矿工:><GPU:>"_ba << QStringList{QString(), u"30.5"_s, QString(), u"PC1"_s};
+    QTest::newRow("invalid UTF-8 stored decoded")
+        << "<矿工:a\xff>"_ba
+        << QStringList{u"a"_s + QChar::ReplacementCharacter, u"30.5"_s, u"GPU0[65℃]"_s, u"PC1"_s};
+    QTest::newRow("new pcid") << "{%pcid:PC2!}"_ba
+                              << QStringList{u"rig-01"_s, u"30.5"_s, u"GPU0[65℃]"_s, u"PC2"_s};
+}
+
+void RigRegistryTest::laterReportUpdatesFields()
+{
+    QFETCH(QByteArray, later);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    f.online(1, "<矿工:rig-01><总算力:30.5><GPU:GPU0[65℃]>{%pcid:PC1!}");
+    // Twice: a value decoded once must compare equal to the same bytes again.
+    for (int round = 0; round < 2; ++round) {
+        f.apply({status(1, std::string_view(later.constData(), std::size_t(later.size())))});
+        const RigRecord* rig = f.registry.findByConnection(1);
+        QCOMPARE((QStringList{rig->miner, rig->speed, rig->GPU, rig->pcid}), expected);
+    }
+    // A reconnect finds the record by the pcid it holds now.
+    f.apply({disconnected(1), connected(2), status(2, "{%pcid:" + expected[3].toStdString() + "!}")});
+    QCOMPARE(f.registry.size(), 1);
+}
+
 void RigRegistryTest::states_data()
 {
     QTest::addColumn<QByteArrayList>("reports");

@@ -7,6 +7,8 @@ class RigRegistryTest : public QObject {
     Q_OBJECT
 private slots:
     void firstStatusCreatesRecord();
+    void laterReportUpdatesFields_data();
+    void laterReportUpdatesFields();
     void states_data();
     void states();
     void offlineKeepsRecord_data();
