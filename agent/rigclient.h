@@ -21,7 +21,7 @@ class RigClient {
 public:
     static constexpr std::size_t MaxLineBytes = 64 * 1024;
     static constexpr std::size_t MaxQueued = 32; // pending writes
-    static constexpr int FloodLinesPerWrite = 64;
+    static constexpr int FloodLinesPerWrite = 256;
 
     RigClient(FarmContext& context, const RigSetup& setup);
     ~RigClient();

@@ -97,7 +97,7 @@ void LinkPoller::pass()
         const std::shared_ptr<LinkConnection> connection = it->second;
         serve(*connection, m_events[std::size_t(i)].events);
     }
-    if (ready == int(m_events.size()) || !m_unread.empty())
+    if (!m_unread.empty())
         passAgain();
 }
 

@@ -33,8 +33,10 @@ class LinkSession;
 // left with bytes unread waits in a list of its own for the next pass.
 class LinkPoller : public std::enable_shared_from_this<LinkPoller> {
 public:
-    // Ready sockets taken per pass; a full pass is followed by another at once.
-    static constexpr int EventsPerPass = 512;
+    // Ready sockets taken per pass. Those beyond stay ready for the next pass:
+    // passing again at once would read them while they hold a few lines each,
+    // and small reads cost both ends far more per line than the tick's wait.
+    static constexpr int EventsPerPass = 4096;
 
     explicit LinkPoller(asio::io_context& io);
     ~LinkPoller();
@@ -53,9 +55,9 @@ public:
     bool watchWritable(const LinkConnection& connection, bool writable);
     bool empty() const { return m_watched.empty(); }
 
-    // Serves every socket that is ready, without waiting. Where a turn left
+    // Serves the sockets that are ready, without waiting. Where a turn left
     // bytes behind, another pass follows at once instead of on the next tick,
-    // so that a busy link is not held to the tick's pace.
+    // so that a busy rig is not held to the tick's pace.
     void pass();
 
 private:

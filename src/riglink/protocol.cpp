@@ -1,5 +1,9 @@
 #include "riglink/protocol.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct Tag {
@@ -20,18 +24,64 @@ QString decode(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+// Index of c in text from pos on, or npos. A plain loop: the spans searched
+// here are a few bytes long, shorter than a library call costs.
+std::size_t findByte(std::string_view text, char c, std::size_t pos)
+{
+    for (; pos < text.size(); ++pos) {
+        if (text[pos] == c)
+            return pos;
+    }
+    return std::string_view::npos;
+}
+
+bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The first "<" or ">" (and ":" when AlsoColon) from p on, or end. Sixteen
+// bytes at a time where the processor can: this scan is most of the link's
+// work under load, and a library call per name or value would cost more than
+// the bytes themselves.
+template <bool AlsoColon> const char* findTagByte(const char* p, const char* const end)
+{
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i colon = _mm_set1_epi8(':');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close));
+        if constexpr (AlsoColon)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, colon));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (p < end && *p != '<' && *p != '>' && (!AlsoColon || *p != ':'))
+        ++p;
+    return p;
+}
+
 // Calls onItem(key, value) for every "%key:value!" in text.
 template <typename OnItem> void forEachItem(std::string_view text, OnItem&& onItem)
 {
     std::size_t pos = 0;
     for (;;) {
-        const std::size_t percent = text.find('%', pos);
+        const std::size_t percent = findByte(text, '%', pos);
         if (percent == std::string_view::npos)
             return;
-        const std::size_t colon = text.find(':', percent + 1);
+        const std::size_t colon = findByte(text, ':', percent + 1);
         if (colon == std::string_view::npos)
             return;
-        const std::size_t bang = text.find('!', colon + 1);
+        const std::size_t bang = findByte(text, '!', colon + 1);
         if (bang == std::string_view::npos)
             return;
         onItem(text.substr(percent + 1, colon - percent - 1), text.substr(colon + 1, bang - colon - 1));
@@ -44,13 +94,13 @@ void readIdentity(std::string_view line, LineFields& fields)
     const std::size_t open = line.find('{');
     if (open == std::string_view::npos)
         return;
-    const std::size_t close = line.find('}', open + 1);
+    const std::size_t close = findByte(line, '}', open + 1);
     if (close == std::string_view::npos)
         return;
     forEachItem(line.substr(open + 1, close - open - 1), [&](std::string_view key, std::string_view value) {
-        if (key == "pcid")
+        if (sameBytes(key, "pcid"))
             fields.setOnce(StatusField::Pcid, value);
-        else if (key == "version")
+        else if (sameBytes(key, "version"))
             fields.setOnce(StatusField::Version, value);
     });
 }
@@ -83,34 +133,31 @@ LineFields scanStatus(std::string_view line)
     LineFields fields;
     const char* p = line.data();
     const char* const end = p + line.size();
-    for (;;) {
-        p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
-        if (!p)
-            break;
+    while (p < end) {
+        if (*p != '<') {
+            p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+            if (!p)
+                break;
+        }
         const char* const name = p + 1;
-        const char* colon = name;
-        while (colon < end && *colon != ':' && *colon != '<' && *colon != '>')
-            ++colon;
+        const char* const colon = findTagByte<true>(name, end);
         if (colon == end)
             break;
         if (*colon != ':') { // "<...<" or "<...>": no tag here
             p = *colon == '<' ? colon : colon + 1;
             continue;
         }
-        // Values can be long (the GPU text): two vectorised scans beat one byte loop.
         const char* const value = colon + 1;
-        const auto* close = static_cast<const char*>(std::memchr(value, '>', std::size_t(end - value)));
-        const auto* inner =
-            static_cast<const char*>(std::memchr(value, '<', std::size_t((close ? close : end) - value)));
-        if (inner) { // unclosed: fills nothing, the next tag starts here
-            p = inner;
+        const char* const close = findTagByte<false>(value, end);
+        if (close == end)
+            break;
+        if (*close == '<') { // unclosed: fills nothing, the next tag starts here
+            p = close;
             continue;
         }
-        if (!close)
-            break;
         const std::string_view tagName(name, std::size_t(colon - name));
         for (const Tag& tag : Tags) {
-            if (tag.name == tagName) {
+            if (sameBytes(tag.name, tagName)) {
                 fields.setOnce(tag.field, std::string_view(value, std::size_t(close - value)));
                 break;
             }

@@ -67,6 +67,11 @@ void ProtocolTest::statusTags_data()
     QTest::newRow("unclosed tag, the next one still counts")
         << "<矿工:rig-01<总算力:30>"_ba << QStringList{u"speed=30"_s};
     QTest::newRow("< inside a value") << "<GPU:a<b>"_ba << QStringList{};
+    QTest::newRow("< inside a long value")
+        << "<GPU:GPU0[65℃,30.52Mh/s] GPU1<矿工:r><总算力:1>"_ba << QStringList{u"miner=r"_s, u"speed=1"_s};
+    QTest::newRow("long values, the last one unclosed")
+        << "<GPU:GPU0[65℃,30.52Mh/s]><矿工:GPU1[66℃,30.1Mh/s]"_ba
+        << QStringList{u"GPU=GPU0[65℃,30.52Mh/s]"_s};
     QTest::newRow("first tag wins") << "<矿工:first><矿工:second>"_ba << QStringList{u"miner=first"_s};
     QTest::newRow("unclosed first, closed second")
         << "<矿工:lost<矿工:kept>"_ba << QStringList{u"miner=kept"_s};
