@@ -329,20 +329,26 @@ void RigClient::sendFlood()
     if (!m_connected || m_ctx.silent)
         return;
     const std::uint32_t generation = m_generation;
-    const bool now = m_ctx.flood.admit([this, generation] {
+    const bool admitted = m_ctx.flood.admit([this, generation] {
         if (generation == m_generation && !m_shutdown)
             sendFlood();
     });
-    if (!now)
+    if (!admitted)
         return;
-    // One fresh report repeated: the load generator must outrun the fastest
-    // reader, so it spends its time in writes, not in formatting figures.
-    std::string line;
-    m_sim.appendStatusLine(line, m_ctx.now());
-    std::string lines;
-    lines.reserve(FloodLinesPerWrite * line.size());
-    for (int i = 0; i < FloodLinesPerWrite; ++i)
-        lines += line;
+    // One report repeated, made afresh each second: the load generator must
+    // outrun the fastest reader, so it spends its time in writes, not in
+    // formatting figures or copying them.
+    std::string lines = std::move(m_floodBuffer);
+    const double now = m_ctx.now();
+    if (lines.empty() || now - m_floodMadeAt >= 1.0) {
+        std::string line;
+        m_sim.appendStatusLine(line, now);
+        lines.clear();
+        lines.reserve(FloodLinesPerWrite * line.size());
+        for (int i = 0; i < FloodLinesPerWrite; ++i)
+            lines += line;
+        m_floodMadeAt = now;
+    }
     queue(std::move(lines), true, FloodLinesPerWrite);
 }
 
@@ -376,6 +382,8 @@ void RigClient::write()
                           if (ec)
                               return disconnect("connection lost: " + ec.message(), true);
                           m_ctx.linesSent += std::uint64_t(m_queue.front().lines);
+                          if (m_ctx.options.flood)
+                              m_floodBuffer = std::move(m_queue.front().bytes);
                           m_queue.pop_front();
                           if (m_ctx.options.flood && m_queue.empty())
                               sendFlood();

@@ -70,6 +70,11 @@ private:
     asio::steady_timer m_stateTimer;
     std::string m_readBuffer;
     std::deque<Outgoing> m_queue;
+    // The last flood write's lines, sent again until they are a second old. A
+    // fresh buffer per write would have the allocator give pages back and
+    // fault them in again.
+    std::string m_floodBuffer;
+    double m_floodMadeAt = 0;
     std::shared_ptr<UpdateFetch> m_update;
     std::uint32_t m_generation = 0; // connection attempt; handlers of older ones do nothing
     std::uint32_t m_stateStep = 0;  // pending state change; a newer command supersedes it

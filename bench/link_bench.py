@@ -147,35 +147,45 @@ def steady_state(args):
 RATE = re.compile(r"(\d+) lines/s")
 
 
-def flood_rates(args, port):
+def flood_rates(args, port, reader_pid):
+    """Per-second send rates after the first two seconds, and the reader's CPU
+    seconds per million lines over the whole flood."""
     agent = start_agent(args.build, port, args.flood_rigs, ["--flood", "--stats", "--interval", "10"])
     err = Lines(agent.stderr)
+    cpu0 = cpu_seconds(reader_pid)
     end = time.time() + args.flood_seconds + 2
     while time.time() < end:
         err.poll()
     stop(agent)
+    cpu = cpu_seconds(reader_pid) - cpu0
     rates = [int(m.group(1)) for l in err.lines if (m := RATE.search(l))]
-    return rates[2:] or rates  # the first seconds fill the socket buffers
+    # The first seconds fill the socket buffers.
+    return rates[2:] or rates, cpu / max(sum(rates), 1) * 1e6
 
 
 def peak(args):
-    monitor_rates, reader_rates = [], []
+    monitor_rates, reader_rates, monitor_cpu, reader_cpu = [], [], [], []
     for _ in range(args.rounds):
         port = free_port()
         with tempfile.TemporaryDirectory() as data_dir:
             monitor, out = start_monitor(args.build, port, data_dir)
-            monitor_rates += flood_rates(args, port)
+            rates, cpu = flood_rates(args, port, monitor.pid)
+            monitor_rates += rates
+            monitor_cpu.append(cpu)
             stop(monitor)
         port = free_port()
         reader = subprocess.Popen([f"{args.build}/bin/epoll_reader", str(port)], stdout=subprocess.DEVNULL)
         time.sleep(0.5)
-        reader_rates += flood_rates(args, port)
+        rates, cpu = flood_rates(args, port, reader.pid)
+        reader_rates += rates
+        reader_cpu.append(cpu)
         stop(reader)
     m, r = statistics.median(monitor_rates), statistics.median(reader_rates)
+    mc, rc = statistics.median(monitor_cpu), statistics.median(reader_cpu)
     print(f"peak: {args.flood_rigs} rigs flooding, {args.rounds} rounds, medians of per-second rates")
-    print(f"peak: monitor     {m:12,.0f} lines/s")
-    print(f"peak: bare reader {r:12,.0f} lines/s")
-    print(f"peak: ratio monitor/reader {m / r:.2f} (budget >= 0.50)")
+    print(f"peak: monitor     {m:12,.0f} lines/s, {mc:.3f} CPU seconds per million lines")
+    print(f"peak: bare reader {r:12,.0f} lines/s, {rc:.3f} CPU seconds per million lines")
+    print(f"peak: ratio monitor/reader {m / r:.2f} (budget >= 0.50); CPU per line {mc / rc:.2f} x the reader's")
 
 
 def main():

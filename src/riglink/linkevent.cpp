@@ -8,6 +8,14 @@ void LineFields::setOnce(StatusField::Index field, std::string_view value)
     present |= std::uint16_t(1u << field);
 }
 
+void LineFields::addMissing(const LineFields& other)
+{
+    for (std::uint8_t field = 0; field < StatusField::Count; ++field) {
+        if (other.has(StatusField::Index(field)))
+            setOnce(StatusField::Index(field), other.values[field]);
+    }
+}
+
 void StatusReport::merge(const LineFields& line)
 {
     for (std::uint8_t field = 0; field < StatusField::Count; ++field) {

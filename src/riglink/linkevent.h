@@ -41,8 +41,11 @@ struct LineFields {
 
     bool has(StatusField::Index field) const { return present & (1u << field); }
     bool empty() const { return present == 0; }
+    bool full() const { return present == (1u << StatusField::Count) - 1; }
     // The first value of each field counts.
     void setOnce(StatusField::Index field, std::string_view value);
+    // Takes the fields of `other` that this lacks.
+    void addMissing(const LineFields& other);
 };
 
 // What a rig reported in the lines of one batch, later lines winning: a field

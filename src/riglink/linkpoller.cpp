@@ -178,13 +178,12 @@ bool LinkConnection::readAvailable()
             close(QString());
             return false;
         }
-        quint64 lines = 0;
-        const bool ok =
-            m_framer.feed(std::string_view(buffer.data(), std::size_t(got)), [&](std::string_view line) {
-                ++lines;
-                m_session->onLine(*this, line);
-            });
-        m_session->shared().lines.fetch_add(lines, std::memory_order_relaxed);
+        std::vector<std::string_view>& lines = m_session->readLines();
+        lines.clear();
+        const bool ok = m_framer.feed(std::string_view(buffer.data(), std::size_t(got)),
+                                      [&](std::string_view line) { lines.push_back(line); });
+        m_session->onLines(*this, lines);
+        m_session->shared().lines.fetch_add(lines.size(), std::memory_order_relaxed);
         if (!ok) {
             m_session->note(LinkTexts::LineTooLong + m_peerIp);
             close(LinkTexts::LineTooLong + m_peerIp);

@@ -204,31 +204,72 @@ bool LinkSession::addConnection(int fd, const tcp::endpoint& peer)
     return true;
 }
 
-void LinkSession::onLine(LinkConnection& connection, std::string_view line)
+void LinkSession::onLines(LinkConnection& connection, const std::vector<std::string_view>& lines)
 {
-    ParsedLine parsed = parseLine(line);
-    switch (parsed.kind) {
-    case LineKind::Blank:
-        return;
-    case LineKind::Status:
-        pushStatus(connection, parsed.status);
-        return;
-    case LineKind::Config: {
-        LinkEvent event;
-        event.kind = LinkEvent::Kind::Config;
-        event.connection = connection.id();
-        event.config = std::move(parsed.config);
-        push(std::move(event));
-        return;
-    }
-    case LineKind::Noise:
-        m_shared->noiseLines.fetch_add(1, std::memory_order_relaxed);
-        if (!connection.noiseNoted) {
-            connection.noiseNoted = true;
-            note(LinkTexts::Unrecognised + connection.peerIp());
+    // Status lines are read from the last one back, later lines winning. Once
+    // the lines after have filled every field, an earlier status line only
+    // needs telling from noise, which its first tag does: a rig that sends
+    // faster than it is read costs one full reading per read, not one per line.
+    enum Kind : std::uint8_t { Blank, Record, Status, Noise, Unread };
+    m_lineKinds.resize(lines.size());
+    LineFields latest;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        const LineStart start = lineStart(lines[i]);
+        if (start != LineStart::Other) {
+            m_lineKinds[i] = start == LineStart::Blank ? Blank : Record;
+        } else if (latest.full()) {
+            m_lineKinds[i] = Unread;
+        } else {
+            const LineFields fields = scanStatus(lines[i]);
+            m_lineKinds[i] = fields.empty() ? Noise : Status;
+            latest.addMissing(fields);
         }
-        return;
     }
+    // In order, so that the Status and Config events stand as the lines did.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        switch (m_lineKinds[i]) {
+        case Blank:
+            break;
+        case Record:
+            if (QList<RecordItem> items = parseRecordItems(lines[i]); !items.isEmpty())
+                pushConfig(connection, std::move(items));
+            else
+                noteNoise(connection);
+            break;
+        case Unread:
+            if (!hasStatusField(lines[i])) {
+                noteNoise(connection);
+                break;
+            }
+            [[fallthrough]];
+        case Status:
+            statusOf(connection);
+            break;
+        case Noise:
+            noteNoise(connection);
+            break;
+        }
+    }
+    if (!latest.empty())
+        statusOf(connection).merge(latest);
+}
+
+void LinkSession::noteNoise(LinkConnection& connection)
+{
+    m_shared->noiseLines.fetch_add(1, std::memory_order_relaxed);
+    if (!connection.noiseNoted) {
+        connection.noiseNoted = true;
+        note(LinkTexts::Unrecognised + connection.peerIp());
+    }
+}
+
+void LinkSession::pushConfig(LinkConnection& connection, QList<RecordItem>&& items)
+{
+    LinkEvent event;
+    event.kind = LinkEvent::Kind::Config;
+    event.connection = connection.id();
+    event.config = std::move(items);
+    push(std::move(event));
 }
 
 void LinkSession::onClosed(LinkConnection& connection, const QString& why)
@@ -262,20 +303,18 @@ void LinkSession::push(LinkEvent&& event)
     startTicking();
 }
 
-void LinkSession::pushStatus(LinkConnection& connection, const LineFields& fields)
+StatusReport& LinkSession::statusOf(LinkConnection& connection)
 {
     // A rig that sends faster than the batch interval costs the owner one update, not many.
-    if (connection.statusBatch == m_batchNumber) {
-        m_pending[connection.statusAt].status.merge(fields);
-        return;
+    if (connection.statusBatch != m_batchNumber) {
+        connection.statusBatch = m_batchNumber;
+        connection.statusAt = m_pending.size();
+        LinkEvent event;
+        event.kind = LinkEvent::Kind::Status;
+        event.connection = connection.id();
+        push(std::move(event));
     }
-    connection.statusBatch = m_batchNumber;
-    connection.statusAt = m_pending.size();
-    LinkEvent event;
-    event.kind = LinkEvent::Kind::Status;
-    event.connection = connection.id();
-    event.status.merge(fields);
-    push(std::move(event));
+    return m_pending[connection.statusAt].status;
 }
 
 void LinkSession::startTicking()

@@ -62,13 +62,15 @@ public:
     void shutdown();
     bool stopped() const { return m_stopped; }
 
-    // From a connection.
-    void onLine(LinkConnection& connection, std::string_view line);
+    // From a connection: the lines of one read, in order.
+    void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines);
     void onClosed(LinkConnection& connection, const QString& why);
     void note(const QString& text);
     LinkShared& shared() { return *m_shared; }
-    // The one read buffer of all connections: they are read one at a time.
+    // The one read buffer of all connections, and the list of a read's lines:
+    // connections are read one at a time.
     std::vector<char>& readBuffer() { return m_readBuffer; }
+    std::vector<std::string_view>& readLines() { return m_readLines; }
     LinkPoller& poller() { return *m_poller; }
 
 private:
@@ -78,7 +80,10 @@ private:
     void acceptFailed();
     bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
     void push(LinkEvent&& event);
-    void pushStatus(LinkConnection& connection, const LineFields& fields);
+    void noteNoise(LinkConnection& connection);
+    void pushConfig(LinkConnection& connection, QList<RecordItem>&& items);
+    // The connection's Status event of the batch, made where its first status line came.
+    StatusReport& statusOf(LinkConnection& connection);
     void startTicking();
     void waitTick();
     void tick();
@@ -98,6 +103,8 @@ private:
     bool m_ticking = false;
     std::chrono::steady_clock::time_point m_lastFlush;
     std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
+    std::vector<std::string_view> m_readLines;
+    std::vector<std::uint8_t> m_lineKinds; // onLines' notes on m_readLines
     LinkBatch m_pending;
     quint64 m_batchNumber = 1; // of m_pending
 };

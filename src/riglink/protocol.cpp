@@ -89,7 +89,9 @@ template <typename OnItem> void forEachItem(std::string_view text, OnItem&& onIt
     }
 }
 
-void readIdentity(std::string_view line, LineFields& fields)
+// Calls onField(field, value) for the pcid and version items of the
+// identity part, the first "{...}" of the line.
+template <typename OnField> void forEachIdentityItem(std::string_view line, OnField&& onField)
 {
     const std::size_t open = line.find('{');
     if (open == std::string_view::npos)
@@ -99,10 +101,50 @@ void readIdentity(std::string_view line, LineFields& fields)
         return;
     forEachItem(line.substr(open + 1, close - open - 1), [&](std::string_view key, std::string_view value) {
         if (sameBytes(key, "pcid"))
-            fields.setOnce(StatusField::Pcid, value);
+            onField(StatusField::Pcid, value);
         else if (sameBytes(key, "version"))
-            fields.setOnce(StatusField::Version, value);
+            onField(StatusField::Version, value);
     });
+}
+
+// Calls onField(field, value) for every closed tag of a known name, in order,
+// while it returns true.
+template <typename OnField> void forEachTag(std::string_view line, OnField&& onField)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        if (*p != '<') {
+            p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+            if (!p)
+                return;
+        }
+        const char* const name = p + 1;
+        const char* const colon = findTagByte<true>(name, end);
+        if (colon == end)
+            return;
+        if (*colon != ':') { // "<...<" or "<...>": no tag here
+            p = *colon == '<' ? colon : colon + 1;
+            continue;
+        }
+        const char* const value = colon + 1;
+        const char* const close = findTagByte<false>(value, end);
+        if (close == end)
+            return;
+        if (*close == '<') { // unclosed: fills nothing, the next tag starts here
+            p = close;
+            continue;
+        }
+        const std::string_view tagName(name, std::size_t(colon - name));
+        for (const Tag& tag : Tags) {
+            if (sameBytes(tag.name, tagName)) {
+                if (!onField(tag.field, std::string_view(value, std::size_t(close - value))))
+                    return;
+                break;
+            }
+        }
+        p = close + 1;
+    }
 }
 
 bool containsAny(QStringView s, QLatin1StringView chars)
@@ -129,43 +171,34 @@ void appendItems(QByteArray& out, const QList<RecordItem>& items)
 
 LineFields scanStatus(std::string_view line)
 {
-    // One pass over the bytes; this runs for every line of every rig.
     LineFields fields;
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    while (p < end) {
-        if (*p != '<') {
-            p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
-            if (!p)
-                break;
-        }
-        const char* const name = p + 1;
-        const char* const colon = findTagByte<true>(name, end);
-        if (colon == end)
-            break;
-        if (*colon != ':') { // "<...<" or "<...>": no tag here
-            p = *colon == '<' ? colon : colon + 1;
-            continue;
-        }
-        const char* const value = colon + 1;
-        const char* const close = findTagByte<false>(value, end);
-        if (close == end)
-            break;
-        if (*close == '<') { // unclosed: fills nothing, the next tag starts here
-            p = close;
-            continue;
-        }
-        const std::string_view tagName(name, std::size_t(colon - name));
-        for (const Tag& tag : Tags) {
-            if (sameBytes(tag.name, tagName)) {
-                fields.setOnce(tag.field, std::string_view(value, std::size_t(close - value)));
-                break;
-            }
-        }
-        p = close + 1;
-    }
-    readIdentity(line, fields);
+    forEachTag(line, [&](StatusField::Index field, std::string_view value) {
+        fields.setOnce(field, value);
+        return true;
+    });
+    forEachIdentityItem(
+        line, [&](StatusField::Index field, std::string_view value) { fields.setOnce(field, value); });
     return fields;
+}
+
+bool hasStatusField(std::string_view line)
+{
+    bool found = false;
+    forEachTag(line, [&](StatusField::Index, std::string_view) {
+        found = true;
+        return false;
+    });
+    if (!found)
+        forEachIdentityItem(line, [&](StatusField::Index, std::string_view) { found = true; });
+    return found;
+}
+
+LineStart lineStart(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return LineStart::Blank;
+    return line[first] == '%' ? LineStart::Record : LineStart::Other;
 }
 
 StatusReport parseStatus(std::string_view line)
@@ -203,22 +236,6 @@ QList<RecordItem> parseRecordItems(QStringView text)
         pos = bang + 1;
     }
     return items;
-}
-
-ParsedLine parseLine(std::string_view line)
-{
-    ParsedLine parsed;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return parsed;
-    if (line[first] == '%') {
-        parsed.config = parseRecordItems(line.substr(first));
-        parsed.kind = parsed.config.isEmpty() ? LineKind::Noise : LineKind::Config;
-        return parsed;
-    }
-    parsed.status = scanStatus(line);
-    parsed.kind = parsed.status.empty() ? LineKind::Noise : LineKind::Status;
-    return parsed;
 }
 
 bool LineFramer::fail()

@@ -39,7 +39,8 @@ public:
     explicit LineFramer(std::size_t maxLineBytes = MaxLineBytes) : m_max(maxLineBytes) {}
 
     // Calls onLine(std::string_view) for every complete line in bytes, without
-    // its "\n" or "\r\n". The view is valid during the call only. Returns false
+    // its "\n" or "\r\n". The views stay valid until the next feed() as long
+    // as bytes does, so that a caller may take a read's lines together. Returns false
     // once a line is over the limit; nothing more is accepted after that.
     template <typename OnLine> bool feed(std::string_view bytes, OnLine&& onLine);
 
@@ -51,6 +52,7 @@ private:
     bool fail();
 
     std::string m_partial;
+    std::string m_completed; // the line m_partial grew into, until the next feed()
     std::size_t m_max;
     bool m_failed = false;
 };
@@ -59,6 +61,9 @@ template <typename OnLine> bool LineFramer::feed(std::string_view bytes, OnLine&
 {
     if (m_failed)
         return false;
+    m_completed.clear();
+    if (m_completed.capacity() > 4096) // a long line once must not pin memory for good
+        std::string().swap(m_completed);
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     // One byte of slack for the "\r" of a line of exactly the limit.
@@ -75,18 +80,14 @@ template <typename OnLine> bool LineFramer::feed(std::string_view bytes, OnLine&
         std::string_view line(p, piece);
         if (!m_partial.empty()) {
             m_partial.append(p, piece);
-            line = m_partial;
+            m_partial.swap(m_completed);
+            line = m_completed;
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.size() > m_max)
             return fail();
         onLine(line);
-        if (!m_partial.empty()) {
-            m_partial.clear();
-            if (m_partial.capacity() > 4096) // a long line once must not pin memory for good
-                std::string().swap(m_partial);
-        }
         p = nl + 1;
     }
     return true;
@@ -97,26 +98,19 @@ template <typename OnLine> bool LineFramer::feed(std::string_view bytes, OnLine&
 // The first closed tag of each name counts. Allocates nothing.
 LineFields scanStatus(std::string_view line);
 StatusReport parseStatus(std::string_view line);
+// Whether scanStatus would find any field; stops at the first.
+bool hasStatusField(std::string_view line);
 
 // Every item "%key:value!": the key runs to the first ":" after "%", the value
 // to the next "!" (so values may hold ":", never "!").
 QList<RecordItem> parseRecordItems(std::string_view text);
 QList<RecordItem> parseRecordItems(QStringView text);
 
-enum class LineKind {
-    Blank,  // empty line; ignored
-    Status, // tags or identity: status holds what it carried
-    Config, // starts with "%": config holds its items
-    Noise,  // anything else, or a line from which nothing could be read
-};
-
-struct ParsedLine {
-    LineKind kind = LineKind::Blank;
-    LineFields status; // views into the line
-    QList<RecordItem> config;
-};
-
-ParsedLine parseLine(std::string_view line);
+// A line by its first character that is not blank: nothing at all, a
+// record ("%...", a configuration), or anything else, which is a status line
+// when scanStatus finds a field in it and noise when not.
+enum class LineStart { Blank, Record, Other };
+LineStart lineStart(std::string_view line);
 
 // Commands to a rig. A record travels as items "%key:value!"; a key that is
 // empty or holds ":", "%", "!", "{", "}" or a line break, or a value that holds

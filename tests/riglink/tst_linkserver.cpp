@@ -185,6 +185,45 @@ void LinkServerTest::linesArriveInBatches()
     QCOMPARE(link.server.connectionCount(), 0);
 }
 
+void LinkServerTest::fastRigsLinesMergeExactly()
+{
+    // Lines of a fast rig that later lines override are only told from noise,
+    // not read in full: what arrives must be as if every line had been.
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    const auto full = [](int n) {
+        return "<矿工:rig-01><总算力:" + QByteArray::number(n) + "><Shares:" + QByteArray::number(n) +
+               "><Rejected:0><运行时间:1><矿池延时:2><GPU:GPU0[65℃]><币种:ETH><KH:A><code:>"
+               "{%pcid:P!%version:" +
+               QByteArray::number(n) + "!}\n";
+    };
+    QByteArray burst = "<币种:ETC>\n" + full(1) + "%wallet:w!\n<温度:70>\n" + full(2) + "hello\n";
+    for (int n = 3; n < 200; ++n)
+        burst += full(n);
+    burst += "<矿工:x\n<总算力:999>\n\n";
+    client.write(burst);
+    QTRY_COMPARE(link.server.linesReceived(), quint64(206));
+    QTRY_VERIFY(link.reported(id).has(StatusField::Speed));
+    const StatusReport status = link.reported(id);
+    QCOMPARE(valueOf(status.value(StatusField::Speed)), u"999"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Shares)), u"199"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Version)), u"199"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Coin)), u"ETH"_s);
+    QCOMPARE(valueOf(status.value(StatusField::Miner)), u"rig-01"_s);
+    // "<温度:70>", "hello" and the unclosed "<矿工:x".
+    QCOMPARE(link.server.noiseLines(), quint64(3));
+    // The configuration came after the first status line, and stays behind it.
+    const auto at = [&](LinkEvent::Kind kind) {
+        return std::find_if(link.events.begin(), link.events.end(),
+                            [&](const LinkEvent& e) { return e.kind == kind && e.connection == id; });
+    };
+    QTRY_VERIFY(at(LinkEvent::Kind::Config) != link.events.end());
+    QVERIFY(at(LinkEvent::Kind::Status) < at(LinkEvent::Kind::Config));
+}
+
 void LinkServerTest::burstArrivesWhole()
 {
     // Far more than one read takes, lines cut at every read boundary; the

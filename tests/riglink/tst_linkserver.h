@@ -9,6 +9,7 @@ private slots:
     void linesArriveInBatches_data();
     void linesArriveInBatches();
     void burstArrivesWhole();
+    void fastRigsLinesMergeExactly();
     void linesBeforeHangUpArrive();
     void oversizedLineClosesOnlyThatConnection();
     void sendAndClose();

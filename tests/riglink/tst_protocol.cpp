@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(LineKind)
+Q_DECLARE_METATYPE(LineStart)
 
 namespace {
 
@@ -94,6 +94,8 @@ void ProtocolTest::statusTags()
     QFETCH(QByteArray, line);
     QFETCH(QStringList, fields);
     QCOMPARE(fieldsOf(parseStatus(view(line))), fields);
+    // The link tells lines it does not read in full from noise by this.
+    QCOMPARE(hasStatusField(view(line)), !fields.isEmpty());
 }
 
 void ProtocolTest::recordItems_data()
@@ -125,32 +127,25 @@ void ProtocolTest::recordItems()
     QCOMPARE(parseRecordItems(QStringView(text)), pairs(items));
 }
 
-void ProtocolTest::lineKinds_data()
+void ProtocolTest::lineStarts_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<LineKind>("kind");
+    QTest::addColumn<LineStart>("start");
 
-    QTest::newRow("status") << "<矿工:r><总算力:1>"_ba << LineKind::Status;
-    QTest::newRow("identity only") << "{%pcid:A!}"_ba << LineKind::Status;
-    QTest::newRow("config") << "%wallet:a!%ddig:1!"_ba << LineKind::Config;
-    QTest::newRow("config after blanks") << " \t%wallet:a!"_ba << LineKind::Config;
-    QTest::newRow("empty") << ""_ba << LineKind::Blank;
-    QTest::newRow("blanks") << " \t "_ba << LineKind::Blank;
-    QTest::newRow("text") << "hello rig"_ba << LineKind::Noise;
-    QTest::newRow("http request") << "GET / HTTP/1.1"_ba << LineKind::Noise;
-    QTest::newRow("unknown tags only") << "<温度:70>"_ba << LineKind::Noise;
-    QTest::newRow("unclosed tag only") << "<矿工:r"_ba << LineKind::Noise;
-    QTest::newRow("percent signs without an item") << "%%%"_ba << LineKind::Noise;
+    QTest::newRow("status") << "<矿工:r><总算力:1>"_ba << LineStart::Other;
+    QTest::newRow("config") << "%wallet:a!%ddig:1!"_ba << LineStart::Record;
+    QTest::newRow("config after blanks") << " \t%wallet:a!"_ba << LineStart::Record;
+    QTest::newRow("percent signs without an item") << "%%%"_ba << LineStart::Record;
+    QTest::newRow("empty") << ""_ba << LineStart::Blank;
+    QTest::newRow("blanks") << " \t "_ba << LineStart::Blank;
+    QTest::newRow("text") << "hello rig"_ba << LineStart::Other;
 }
 
-void ProtocolTest::lineKinds()
+void ProtocolTest::lineStarts()
 {
     QFETCH(QByteArray, line);
-    QFETCH(LineKind, kind);
-    const ParsedLine parsed = parseLine(view(line));
-    QCOMPARE(parsed.kind, kind);
-    QCOMPARE(parsed.kind == LineKind::Status, !parsed.status.empty());
-    QCOMPARE(parsed.kind == LineKind::Config, !parsed.config.isEmpty());
+    QFETCH(LineStart, start);
+    QCOMPARE(lineStart(view(line)), start);
 }
 
 void ProtocolTest::mergeLaterWins()

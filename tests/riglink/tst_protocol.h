@@ -10,8 +10,8 @@ private slots:
     void statusTags();
     void recordItems_data();
     void recordItems();
-    void lineKinds_data();
-    void lineKinds();
+    void lineStarts_data();
+    void lineStarts();
     void mergeLaterWins();
 
     void commandsRoundTrip();
