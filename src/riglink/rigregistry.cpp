@@ -55,13 +55,30 @@ QUtf8StringView rawValue(const StatusReport& report, StatusField::Index field)
     return QUtf8StringView(raw.data(), qsizetype(raw.size()));
 }
 
+// Whether text is what the UTF-8 bytes decode to. Most values are ASCII:
+// those are compared unit by unit without decoding.
+bool sameText(const QString& text, QUtf8StringView utf8)
+{
+    if (utf8.size() < text.size()) // no character takes fewer bytes in UTF-8 than units in UTF-16
+        return false;
+    const QChar* const units = text.constData();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8.data()[i]);
+        if (byte >= 0x80)
+            return QAnyStringView::equal(text, utf8);
+        if (i == text.size() || units[i].unicode() != byte)
+            return false;
+    }
+    return utf8.size() == text.size();
+}
+
 // Most values repeat from report to report: only a changed one is decoded and stored.
 void assign(QString& target, const StatusReport& report, StatusField::Index field)
 {
     if (!report.has(field))
         return;
     const QUtf8StringView value = rawValue(report, field);
-    if (!QAnyStringView::equal(target, value))
+    if (!sameText(target, value))
         target = value.toString();
 }
 
@@ -302,7 +319,7 @@ RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
     assign(record.card, report, StatusField::Card);
     assign(record.version, report, StatusField::Version);
     if (const QUtf8StringView pcid = rawValue(report, StatusField::Pcid);
-        !pcid.isEmpty() && !QAnyStringView::equal(record.pcid, pcid))
+        !pcid.isEmpty() && !sameText(record.pcid, pcid))
         setPcid(record, pcid.toString());
     record.time = m_clock.now();
 

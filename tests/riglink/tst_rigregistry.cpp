@@ -133,6 +133,8 @@ void RigRegistryTest::laterReportUpdatesFields_data()
         << "<总算力:31>"_ba << QStringList{u"rig-01"_s, u"31"_s, u"GPU0[65℃]"_s, u"PC1"_s};
     QTest::newRow("same length, other text")
         << "<总算力:30.6><GPU:GPU0[66℃]>"_ba << QStringList{u"rig-01"_s, u"30.6"_s, u"GPU0[66℃]"_s, u"PC1"_s};
+    QTest::newRow("differs after a character beyond ASCII")
+        << "<GPU:GPU0[65℃]x>"_ba << QStringList{u"rig-01"_s, u"30.5"_s, u"GPU0[65℃]x"_s, u"PC1"_s};
     QTest::newRow("emptied") << "<矿工:><GPU:>"_ba << QStringList{QString(), u"30.5"_s, QString(), u"PC1"_s};
     QTest::newRow("invalid UTF-8 stored decoded")
         << "<矿工:a\xff>"_ba
