@@ -45,9 +45,9 @@ public:
     // Connections taken in one go before other work gets a turn.
     static constexpr int AcceptsPerTurn = 64;
     // The link thread's pace while rigs are connected: it reads what came and
-    // hands on a batch when one is due. Half the batch interval, so that a
-    // batch goes out on every second tick and a line waits one tick longer at most.
-    static constexpr std::chrono::milliseconds TickInterval{25};
+    // hands it on as one batch. The batch interval, so that a line waits one
+    // interval at most and the thread wakes no more often than the batches go.
+    static constexpr std::chrono::milliseconds TickInterval{50};
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
                 std::chrono::milliseconds batchInterval);
