@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-scripts/build.sh
+# Warnings are errors here, as in CI.
+RIGMON_WERROR=ON scripts/build.sh
 cd build
 ctest --output-on-failure -j "$(nproc)" "$@"

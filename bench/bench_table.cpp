@@ -4,7 +4,7 @@
 //
 //   bench_table [rigs] [runs]
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "console/rigtablemodel.h"
 #include "console/rigtableview.h"
 #include "riglink/linkevent.h"

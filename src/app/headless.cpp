@@ -1,6 +1,6 @@
 #include "app/headless.h"
 
-#include "console/runlog.h"
+#include "base/runlog.h"
 
 #include <cstdio>
 

@@ -2,20 +2,25 @@
 #include "app/headless.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
-#include "app/windowfrontend.h"
+#include "base/programfolder.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
-#include "console/maintimers.h"
 #include "console/singleinstance.h"
 #include "riglink/filelimit.h"
 
+#ifdef RIGMON_WITH_GUI
+#include "app/windowfrontend.h"
+
 #include <QApplication>
+#endif
+
+#include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,58 +29,20 @@ void printErr(const QString& text)
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
 
-int runHeadless(const CommandLineOptions& options)
+void setIdentity()
 {
-    HeadlessPrompter prompter;
-    MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
-    echoRunLogToStdout(core.runLog);
-    QObject owner;
-    MainTimers timers(&owner);
-    DemoRigs demo(options.demoRigs);
-    wireService(core.service, timers, options.demoRigs > 0 ? &demo : nullptr, options.linkPort);
-    if (options.start)
-        QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
-    return QCoreApplication::exec();
-}
-
-int refuseSecondInstance(SingleInstance& instance, bool headless)
-{
-    if (headless) {
-        printErr(ConsoleTexts::AlreadyRunning);
-        // The running one is asked to come to the front; the loop delivers it.
-        QObject::connect(&instance, &SingleInstance::notifyFinished, qApp, [] { QCoreApplication::exit(3); },
-                         Qt::QueuedConnection);
-        instance.notifyRunning();
-        return QCoreApplication::exec();
-    }
-    instance.notifyRunning();
-    // Shown without a nested loop: the application's own loop runs it.
-    auto* box = new QMessageBox(QMessageBox::Warning, ConsoleTexts::AutostartName, ConsoleTexts::AlreadyRunning,
-                                QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(3); });
-    box->show();
-    return QCoreApplication::exec();
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // QApplication needs a display, so the mode is decided before it exists.
-    bool headless = false;
-    for (int i = 1; i < argc; ++i)
-        headless = headless || qstrcmp(argv[i], "--headless") == 0;
-    std::unique_ptr<QCoreApplication> app;
-    if (headless)
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rigmonitor"));
     QCoreApplication::setApplicationVersion(QStringLiteral("4.6.1.0"));
+}
 
-    const CommandLineOptions options =
-        parseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+// Help, version and argument errors are answered here, before any window
+// system is touched, so they work on a server without a display. Returns the
+// exit code when the program ends here.
+std::optional<int> answerWithoutDisplay(int argc, char** argv, CommandLineOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    setIdentity();
+    options = parseCommandLine(QCoreApplication::arguments(), ProgramFolder::defaultDataFolder());
     if (options.showHelp || options.showVersion) {
         std::printf("%s\n", (options.showHelp ? options.helpText : QCoreApplication::applicationVersion())
                                 .toUtf8()
@@ -86,6 +53,66 @@ int main(int argc, char** argv)
         printErr(options.error);
         return 2;
     }
+#ifndef RIGMON_WITH_GUI
+    // This build has no windows: it always runs as --headless does.
+    options.headless = true;
+#else
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!options.headless && !display) {
+        printErr(ConsoleTexts::NoDisplay);
+        return 2;
+    }
+#endif
+    return std::nullopt;
+}
+
+int runHeadless(const CommandLineOptions& options)
+{
+    HeadlessPrompter prompter;
+    MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
+    echoRunLogToStdout(core.runLog);
+    DemoRigs demo(options.demoRigs);
+    wireDemoRigs(core.service, demo, options.linkPort);
+    if (options.start)
+        QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
+    return QCoreApplication::exec();
+}
+
+int refuseSecondInstance(SingleInstance& instance, bool headless)
+{
+#ifdef RIGMON_WITH_GUI
+    if (!headless)
+        return runSecondInstance(instance);
+#else
+    Q_UNUSED(headless);
+#endif
+    printErr(ConsoleTexts::AlreadyRunning);
+    // The running one is asked to come to the front; the loop delivers it.
+    QObject::connect(
+        &instance, &SingleInstance::notifyFinished, qApp, [] { QCoreApplication::exit(3); },
+        Qt::QueuedConnection);
+    instance.notifyRunning();
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLineOptions options;
+    if (const auto code = answerWithoutDisplay(argc, argv, options))
+        return *code;
+
+    std::unique_ptr<QCoreApplication> app;
+#ifdef RIGMON_WITH_GUI
+    if (!options.headless)
+        app = std::make_unique<QApplication>(argc, argv);
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    setIdentity();
 
     SingleInstance instance;
     if (!instance.tryAcquire())
@@ -93,10 +120,12 @@ int main(int argc, char** argv)
 
     raiseFileLimit();
     if (!QDir().mkpath(options.dataDir)) {
-        printErr(QStringLiteral("Cannot create the data folder ") + options.dataDir);
+        printErr(ConsoleTexts::ErrorDataDirCreate.arg(options.dataDir));
         return 2;
     }
-    if (options.headless)
-        return runHeadless(options);
-    return runWindow(options, instance);
+#ifdef RIGMON_WITH_GUI
+    if (!options.headless)
+        return runWindow(options, instance);
+#endif
+    return runHeadless(options);
 }

@@ -1,15 +1,14 @@
 #include "app/monitorcore.h"
 
-#include "console/consoletexts.h"
+#include "base/programfiles.h"
 
 #include <QDir>
 
 MonitorCore::MonitorCore(const QString& dataDir, const QString& installDir, quint16 linkPort,
                          Prompter& prompter)
-    : settings(QDir(dataDir).filePath(ConsoleTexts::ConfigFile),
-               QDir(installDir).filePath(ConsoleTexts::InstallFile)),
-      logFile(QDir(dataDir).filePath(ConsoleTexts::LogFileName)),
-      runLog(clock),
+    : settings(QDir(dataDir).filePath(ProgramFiles::Config),
+               QDir(installDir).filePath(ProgramFiles::Install)),
+      logFile(QDir(dataDir).filePath(ProgramFiles::Log)), runLog(clock),
       service(settings, runLog, prompter, clock, io, linkPort)
 {
     runLog.setLogFile(&logFile);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "console/clock.h"
-#include "console/logfile.h"
-#include "console/runlog.h"
-#include "console/settings.h"
-#include "riglink/iothread.h"
+#include "base/clock.h"
+#include "base/iothread.h"
+#include "base/logfile.h"
+#include "base/runlog.h"
+#include "base/settings.h"
 #include "riglink/monitorservice.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
+#include "console/alreadyrunning.h"
 #include "console/autostart.h"
 #include "console/commandline.h"
 #include "console/consolecontext.h"
@@ -51,8 +52,9 @@ void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter
     });
     if (QAction* action = window.action(MenuTexts::MenuBarPrefix + MenuTexts::SetPassword)) {
         action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &window,
-                         [&window, &password, &prompter] { SetPasswordWindow::open(&window, password, prompter); });
+        QObject::connect(action, &QAction::triggered, &window, [&window, &password, &prompter] {
+            SetPasswordWindow::open(&window, password, prompter);
+        });
     }
 }
 
@@ -69,8 +71,9 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     QStringList programArgs;
     if (options.dataDir != QCoreApplication::applicationDirPath())
         programArgs << QStringLiteral("--data-dir") << options.dataDir;
-    const ConsoleContext context{core.settings, core.runLog, prompter, core.service, autostart,
-                                 QCoreApplication::applicationFilePath(), programArgs};
+    const ConsoleContext context{core.settings, core.runLog, prompter,
+                                 core.service,  autostart,   QCoreApplication::applicationFilePath(),
+                                 programArgs};
 
     MainWindow window(context);
     prompter.setParentWindow(&window);
@@ -81,12 +84,19 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireRestorePassword(window, password, prompter);
 
     DemoRigs demo(options.demoRigs);
-    wireService(core.service, window.timers(), options.demoRigs > 0 ? &demo : nullptr, options.linkPort);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { window.bringToFront(); });
+    wireDemoRigs(core.service, demo, options.linkPort);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     [&window] { window.bringToFront(); });
     QObject::connect(&window, &MainWindow::exitConfirmed, qApp, &QCoreApplication::quit);
 
     window.show();
     if (options.start)
         QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
+    return QApplication::exec();
+}
+
+int runSecondInstance(SingleInstance& instance)
+{
+    showAlreadyRunning(instance);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "console/consoletable.h"
 
+#include "base/settings.h"
 #include "console/consolecontext.h"
 #include "console/consoletexts.h"
 #include "console/desktopintegration.h"
@@ -9,7 +10,6 @@
 #include "console/rigtableview.h"
 #include "console/rigtooltipfilter.h"
 #include "console/searchwindow.h"
-#include "console/settings.h"
 #include "console/statuspanels.h"
 #include "console/statustotals.h"
 #include "console/tabletexts.h"
@@ -26,8 +26,8 @@ ConsoleTable::ConsoleTable(MainWindow& window, const ConsoleContext& context)
     m_totals = new FarmTotals(registry, this);
     m_view = new RigTableView(window.rigTable(), m_model);
     m_tooltip = new RigTooltipFilter(window.rigTable(), m_model, window.tableTip());
-    m_panels = new StatusPanels(window.statusBar(), *m_totals,
-                                context.settings.value(TableTexts::SectionMonitor, TableTexts::KeyChatGroup));
+    m_panels =
+        new StatusPanels(window.statusBar(), *m_totals, context.settings.value(SettingKeys::ChatGroup));
     m_search = new SearchWindow(*m_model, context.prompter, &window);
     m_search->setObjectName(TableTexts::SearchCaption);
 

@@ -17,27 +17,12 @@ inline const QString ServerAddress = QStringLiteral("服务器地址");
 // Shown on two lines on the button.
 inline const QString StartButton = QStringLiteral("开始监控\nCtrl+F1");
 
-// config.ini names.
-inline const QString SectionMonitor = QStringLiteral("监控器");
-inline const QString KeyStartWithSystem = QStringLiteral("开机启动");
-inline const QString KeyDiskless = QStringLiteral("无盘兼容");
-
 // Run-log columns.
 inline const QString ColumnTime = QStringLiteral("时间");
 inline const QString ColumnText = QStringLiteral("内容");
 
-// Files beside the program (or in --data-dir).
-inline const QString ConfigFile = QStringLiteral("config.ini");
-inline const QString LogFileName = QStringLiteral("LanmaiMonitor.log");
-inline const QString InstallFile = QStringLiteral("install.ini");
-
 // Name of the start-with-the-system entry (without ".desktop").
 inline const QString AutostartName = QStringLiteral("岚迈-矿工监视器");
-
-// Run-log entry when the log file cannot be written; the path follows.
-inline const QString LogFileUnwritable = QStringLiteral("日志文件无法写入：");
-// Run-log entry when the log file works again after a failure; the path follows.
-inline const QString LogFileWritableAgain = QStringLiteral("日志文件恢复写入：");
 
 // Command line: what --help says about each option, and what is wrong with a
 // value ("%1" is the value as given).
@@ -53,6 +38,9 @@ inline const QString ErrorUpdatePort = QStringLiteral("更新文件端口无效�
 inline const QString ErrorSamePorts = QStringLiteral("矿机连接端口和更新文件端口不能相同：%1。");
 inline const QString ErrorDemo = QStringLiteral("演示矿机数量无效：“%1”，应为 0 到 10000 之间的整数。");
 inline const QString ErrorDataDir = QStringLiteral("数据文件夹无效：“%1”，请指定一个文件夹。");
+inline const QString ErrorDataDirCreate = QStringLiteral("无法创建数据文件夹：“%1”。");
+inline const QString NoDisplay = QStringLiteral(
+    "找不到显示器，无法打开窗口。请在有桌面的电脑上运行，或者用 --headless 在后台运行（服务器使用）。");
 inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
 
 } // namespace ConsoleTexts

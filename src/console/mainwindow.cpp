@@ -1,28 +1,25 @@
 #include "console/mainwindow.h"
 
+#include "base/prompter.h"
+#include "base/settings.h"
 #include "console/autostart.h"
 #include "console/consoletexts.h"
 #include "console/desktopintegration.h"
 #include "console/mainmenus.h"
-#include "console/maintimers.h"
 #include "console/menutexts.h"
 #include "console/netaddresses.h"
 #include "console/programicon.h"
-#include "console/prompter.h"
 #include "console/runlogview.h"
-#include "console/settings.h"
 #include "console/tabletexts.h"
 #include "console/topstrip.h"
 #include "riglink/monitorservice.h"
 
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -52,13 +49,6 @@ MainWindow::MainWindow(const ConsoleContext& context, QWidget* parent) : QMainWi
     m_tableTip->setObjectName(TableTexts::TooltipName);
     m_tableTip->setTextFormat(Qt::RichText);
     m_tableTip->hide();
-
-    // Without a sound device the player still exists; it just stays silent.
-    m_player = new QMediaPlayer(this);
-    m_player->setObjectName(QStringLiteral("媒体播放_告警"));
-    m_player->setAudioOutput(new QAudioOutput(m_player));
-
-    m_timers = std::make_unique<MainTimers>(this);
 
     m_menus = new MainMenus(menuBar(), this);
     m_desktop = new DesktopIntegration(windowIcon(), m_menus->trayMenu(), this);
@@ -183,8 +173,7 @@ void MainWindow::wireOptions()
 
     Settings& settings = m_ctx.settings;
     auto readStartWithSystem = [this, &settings] {
-        m_strip->startWithSystem()->setChecked(
-            settings.flag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyStartWithSystem));
+        m_strip->startWithSystem()->setChecked(settings.flag(SettingKeys::StartWithSystem));
     };
     readStartWithSystem();
     connect(m_strip->startWithSystem(), &QCheckBox::clicked, this, &MainWindow::setStartWithSystem);
@@ -199,11 +188,9 @@ void MainWindow::wireOptions()
     // The boxes show the settings file, whoever writes it.
     connect(&settings, &Settings::changed, this,
             [this, readStartWithSystem](const QString& section, const QString& key) {
-                if (section.compare(ConsoleTexts::SectionMonitor, Qt::CaseInsensitive) != 0)
-                    return;
-                if (key.compare(ConsoleTexts::KeyStartWithSystem, Qt::CaseInsensitive) == 0)
+                if (SettingKeys::StartWithSystem.matches(section, key))
                     readStartWithSystem();
-                if (key.compare(KeyWebsite, Qt::CaseInsensitive) == 0) {
+                if (SettingKeys::Website.matches(section, key)) {
                     for (const QString& name : {MenuBarPrefix + VisitWebsite, TrayPrefix + VisitWebsite})
                         action(name)->setEnabled(!websiteUrl().isEmpty());
                 }
@@ -223,8 +210,7 @@ void MainWindow::setStartWithSystem(bool on)
     // so the box, the setting and the entry keep telling the same story.
     Autostart& autostart = m_ctx.autostart;
     const bool entryDone = autostart.setEnabled(on, m_ctx.programPath, m_ctx.programArgs);
-    const bool saved = entryDone && m_ctx.settings.setFlag(ConsoleTexts::SectionMonitor,
-                                                           ConsoleTexts::KeyStartWithSystem, on);
+    const bool saved = entryDone && m_ctx.settings.setFlag(SettingKeys::StartWithSystem, on);
     if (saved)
         return;
     if (entryDone)
@@ -237,7 +223,7 @@ QUrl MainWindow::websiteUrl() const
 {
     // An installation value: only a web address is opened, never a file
     // or another kind of link.
-    const QString text = m_ctx.settings.value(ConsoleTexts::SectionMonitor, KeyWebsite).trimmed();
+    const QString text = m_ctx.settings.value(SettingKeys::Website).trimmed();
     if (text.isEmpty())
         return {};
     const QUrl url = QUrl::fromUserInput(text);

@@ -9,9 +9,7 @@
 
 class DesktopIntegration;
 class MainMenus;
-class MainTimers;
 class QLabel;
-class QMediaPlayer;
 class QMenu;
 class QTableView;
 class QUrl;
@@ -38,11 +36,9 @@ public:
     ~MainWindow() override;
 
     // Controls that other parts fill in. The status bar is statusBar().
-    QTableView* rigTable() const { return m_rigTable; }    // 超级列表框_信息
-    QLabel* tableTip() const { return m_tableTip; }        // 气球提示框_表格提示
-    QMediaPlayer* alarmPlayer() const { return m_player; } // 媒体播放_告警
+    QTableView* rigTable() const { return m_rigTable; } // 超级列表框_信息
+    QLabel* tableTip() const { return m_tableTip; }     // 气球提示框_表格提示
     RunLogView* runLogView() const;
-    MainTimers& timers() { return *m_timers; }
     DesktopIntegration& desktop() { return *m_desktop; }
 
     // An action by objectName (菜单_…, 右键_…, 托盘_…); nullptr if unknown.
@@ -83,8 +79,6 @@ private:
     TopStrip* m_strip = nullptr;
     QTableView* m_rigTable = nullptr;
     QLabel* m_tableTip = nullptr;
-    QMediaPlayer* m_player = nullptr;
-    std::unique_ptr<MainTimers> m_timers;
     MainMenus* m_menus = nullptr;
     DesktopIntegration* m_desktop = nullptr;
     RestoreGate m_gate;

@@ -2,9 +2,9 @@
 // the restore gate, and the end of the program.
 #include "console/mainwindow.h"
 
+#include "base/prompter.h"
 #include "console/consoletexts.h"
 #include "console/desktopintegration.h"
-#include "console/prompter.h"
 #include "riglink/monitorservice.h"
 
 #include <QCloseEvent>

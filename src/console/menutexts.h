@@ -49,9 +49,6 @@ inline const QString MenuBarPrefix = QStringLiteral("菜单_");
 inline const QString TablePrefix = QStringLiteral("右键_");
 inline const QString TrayPrefix = QStringLiteral("托盘_");
 
-// config.ini / install.ini: the maker's web site, in section 监控器.
-inline const QString KeyWebsite = QStringLiteral("官网地址");
-
 // The main window's own messages.
 inline const QString AutostartFailed =
     QStringLiteral("开机启动设置未能保存，请检查程序目录和系统启动文件夹是否可以写入。");

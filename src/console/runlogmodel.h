@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/runlog.h"
+#include "base/runlog.h"
 
 #include <QAbstractTableModel>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "console/searchwindow.h"
 
-#include "console/prompter.h"
+#include "base/prompter.h"
 #include "console/tabletexts.h"
 
 #include <QComboBox>

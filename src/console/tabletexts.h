@@ -35,9 +35,6 @@ inline const QString UnitMhs = QStringLiteral("Mh/s");
 inline const QString Slogan = QStringLiteral("岚迈-矿工,让挖矿变得更简单,");
 inline const QString ChatGroupLabel = QStringLiteral("QQ交流群：");
 inline const QString RunningSummary = QStringLiteral("正在运行，在线矿工数：");
-// install.ini / config.ini: the chat-group number of the slogan.
-inline const QString SectionMonitor = QStringLiteral("监控器");
-inline const QString KeyChatGroup = QStringLiteral("QQ群");
 
 // Rig tooltip.
 inline const QString TooltipName = QStringLiteral("气球提示框_表格提示");

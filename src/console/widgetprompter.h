@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/prompter.h"
+#include "base/prompter.h"
 
 #include <QMessageBox>
 #include <QPointer>

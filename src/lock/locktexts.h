@@ -5,11 +5,6 @@
 // The restore password's own words and settings names, each written once here.
 namespace LockTexts {
 
-// config.ini / install.ini names.
-inline const QString SectionTray = QStringLiteral("Tray");
-inline const QString KeyPassword = QStringLiteral("Password");
-inline const QString KeyDefaultPassword = QStringLiteral("DefaultPassword");
-
 // Title of every message the two password windows show.
 inline const QString MessageTitle = QStringLiteral("岚迈―矿工监控程序");
 

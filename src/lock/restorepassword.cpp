@@ -1,6 +1,6 @@
 #include "lock/restorepassword.h"
 
-#include "console/settings.h"
+#include "base/settings.h"
 #include "lock/locktexts.h"
 #include "lock/passwordhash.h"
 
@@ -100,15 +100,15 @@ RestorePassword::Outcome RestorePassword::compute(const Request& request, const 
 
 RestorePassword::Stored RestorePassword::stored() const
 {
-    return Stored{m_settings.value(LockTexts::SectionTray, LockTexts::KeyPassword),
-                  m_settings.value(LockTexts::SectionTray, LockTexts::KeyDefaultPassword)};
+    return Stored{m_settings.value(SettingKeys::RestorePassword),
+                  m_settings.value(SettingKeys::DefaultRestorePassword)};
 }
 
 RestorePassword::Outcome RestorePassword::apply(Outcome outcome)
 {
     if (outcome.store.isEmpty())
         return outcome;
-    const bool saved = m_settings.setValue(LockTexts::SectionTray, LockTexts::KeyPassword, outcome.store);
+    const bool saved = m_settings.setValue(SettingKeys::RestorePassword, outcome.store);
     // A failed migration is harmless: the old clear text still works and is tried again next time.
     if (!saved && outcome.result == ChangeResult::Changed)
         outcome.result = ChangeResult::NotSaved;

@@ -1,6 +1,6 @@
 #include "lock/setpasswordwindow.h"
 
-#include "console/prompter.h"
+#include "base/prompter.h"
 #include "lock/locktexts.h"
 #include "lock/lockwindowframe.h"
 

@@ -1,7 +1,7 @@
 #include "riglink/commandbatch.h"
 
-#include "console/prompter.h"
-#include "console/runlog.h"
+#include "base/prompter.h"
+#include "base/runlog.h"
 #include "riglink/commandtexts.h"
 
 #include <QSet>

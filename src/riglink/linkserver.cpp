@@ -1,7 +1,7 @@
 #include "riglink/linkserver.h"
 
+#include "base/iothread.h"
 #include "riglink/filelimit.h"
-#include "riglink/iothread.h"
 #include "riglink/linksession.h"
 #include "riglink/linktexts.h"
 

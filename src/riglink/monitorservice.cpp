@@ -1,16 +1,16 @@
 #include "riglink/monitorservice.h"
 
-#include "console/clock.h"
-#include "console/consoletexts.h"
-#include "console/prompter.h"
-#include "console/runlog.h"
-#include "console/settings.h"
+#include "base/clock.h"
+#include "base/prompter.h"
+#include "base/runlog.h"
+#include "base/settings.h"
 #include "riglink/arptable.h"
 #include "riglink/linkserver.h"
 #include "riglink/linktexts.h"
 #include "riglink/rigregistry.h"
 
 #include <QPointer>
+#include <QTimer>
 
 struct MonitorService::Impl {
     Impl(Settings& s, RunLog& l, Prompter& p, const Clock& clock, IoThread& io, quint16 linkPort)
@@ -20,7 +20,8 @@ struct MonitorService::Impl {
     Settings& settings;
     RunLog& log;
     Prompter& prompter;
-    const quint16 port;
+    quint16 port;
+    QTimer* silenceTimer = nullptr; // made at the first start
     LinkServer link;
     RigRegistry registry;
     ArpCache arp;
@@ -39,10 +40,10 @@ MonitorService::MonitorService(Settings& settings, RunLog& log, Prompter& prompt
     connect(&d->registry, &RigRegistry::closeConnectionRequested, &d->link, &LinkServer::close);
 
     d->registry.setHardwareLookup([this](const QString& ip) { return d->arp.lookup(ip); });
-    applyHardwareIdentity(settings.flag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless));
+    applyHardwareIdentity(settings.flag(SettingKeys::Diskless));
     connect(&settings, &Settings::changed, this, [this](const QString& section, const QString& key) {
-        if (section == ConsoleTexts::SectionMonitor && key == ConsoleTexts::KeyDiskless)
-            applyHardwareIdentity(d->settings.flag(section, key));
+        if (SettingKeys::Diskless.matches(section, key))
+            applyHardwareIdentity(d->settings.flag(SettingKeys::Diskless));
     });
 }
 
@@ -75,8 +76,16 @@ bool MonitorService::start()
     }
     d->running = true;
     d->log.add(LinkTexts::ServiceStarted);
-    if (d->port == 0)
-        d->log.add(LinkTexts::ListeningOnPort + QString::number(d->link.port()));
+    if (d->port == 0) {
+        d->port = d->link.port();
+        d->log.add(LinkTexts::ListeningOnPort + QString::number(d->port));
+    }
+    if (!d->silenceTimer) {
+        d->silenceTimer = new QTimer(this);
+        d->silenceTimer->setObjectName(QStringLiteral("时钟_僵死检查"));
+        connect(d->silenceTimer, &QTimer::timeout, this, &MonitorService::checkSilence);
+    }
+    d->silenceTimer->start(SilenceCheckMs);
     emit runningChanged(true);
     return true;
 }
@@ -97,6 +106,8 @@ void MonitorService::requestStop()
 void MonitorService::stop()
 {
     d->link.stop();
+    if (d->silenceTimer)
+        d->silenceTimer->stop();
     d->registry.markAllOffline();
     if (d->running) {
         d->running = false;
@@ -126,7 +137,7 @@ bool MonitorService::hardwareIdentity() const
 
 void MonitorService::setHardwareIdentity(bool on)
 {
-    d->settings.setFlag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless, on);
+    d->settings.setFlag(SettingKeys::Diskless, on);
     // Applied even when config.ini cannot be written: the operator's choice holds for this run.
     applyHardwareIdentity(on);
 }

@@ -33,11 +33,14 @@ public:
     // Stops without asking (program end). Every rig goes offline.
     void stop();
     bool isRunning() const;
-    // The port actually listened on (differs from the requested one for port 0).
+    // The port actually listened on. Port 0 picks a free one at the first
+    // start; later starts reuse it, so rigs that found it come back.
     quint16 port() const;
 
-    // The silence check; the main window's 时钟_僵死检查 drives it.
+    // The silence check; the service's own 时钟_僵死检查 runs it every
+    // SilenceCheckMs while the service runs.
     void checkSilence();
+    static constexpr int SilenceCheckMs = 5000;
     // 增强无盘兼容性, stored as "无盘兼容" in section "监控器".
     bool hardwareIdentity() const;
     void setHardwareIdentity(bool on);

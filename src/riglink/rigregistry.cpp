@@ -1,6 +1,6 @@
 #include "riglink/rigregistry.h"
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "riglink/linktexts.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "web/webclient.h"
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "web/webcookies.h"
 #include "web/webproxy.h"
 

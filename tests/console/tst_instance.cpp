@@ -1,7 +1,7 @@
 #include "tst_console.h"
 
 #include "console/singleinstance.h"
-#include "testfiles.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "console/netaddresses.h"
-#include "testfiles.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/iothread.h"
+#include "base/runlog.h"
+#include "base/settings.h"
 #include "console/autostart.h"
 #include "console/consolecontext.h"
 #include "console/mainwindow.h"
-#include "console/runlog.h"
-#include "console/settings.h"
-#include "riglink/iothread.h"
 #include "riglink/monitorservice.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"

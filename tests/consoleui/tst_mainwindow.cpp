@@ -15,7 +15,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -126,12 +125,8 @@ void TestConsoleUi::windowAsDesigned()
 
     // The controls without an area.
     QCOMPARE(window.statusBar()->objectName(), TableTexts::StatusBarName);
-    QVERIFY(window.findChild<QMediaPlayer*>(u"媒体播放_告警"_s));
     QLabel* tip = f.control<QLabel>(TableTexts::TooltipName);
     QVERIFY(tip && !tip->isVisible());
-    for (const char* timer : {"时钟_在线统计", "时钟_定时发送Mills", "时钟_自动运行", "时钟_缓存",
-                              "时钟_僵死检查", "时钟_升级推送", "时钟_定时任务"})
-        QVERIFY2(window.findChild<QTimer*>(QString::fromUtf8(timer)), timer);
 
     // Esc does not close it and asks nothing.
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -288,29 +283,28 @@ void TestConsoleUi::startWithSystem()
     QFile blocker(f.path(u"blocker"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString& section = ConsoleTexts::SectionMonitor;
-    const QString& key = ConsoleTexts::KeyStartWithSystem;
+    const SettingKey& key = SettingKeys::StartWithSystem;
     if (onAtStart) {
-        QVERIFY(f.settings.setFlag(section, key, true));
+        QVERIFY(f.settings.setFlag(key, true));
         QVERIFY(f.autostart.setEnabled(true, f.programPath, f.programArgs));
     }
 
     f.show();
     auto* box = f.control<QCheckBox>(u"选择框_开机启动"_s);
     QCOMPARE(box->isChecked(), onAtStart);
-    const QString before = f.settings.value(section, key);
+    const QString before = f.settings.value(key);
 
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
 
     if (saved) {
         QCOMPARE(box->isChecked(), !onAtStart);
-        QCOMPARE(f.settings.value(section, key), onAtStart ? Settings::Off : Settings::On);
+        QCOMPARE(f.settings.value(key), onAtStart ? Settings::Off : Settings::On);
         QCOMPARE(f.autostart.isEnabled(), !onAtStart);
         QVERIFY(f.prompter.messages().isEmpty());
     } else {
         // Nothing half done: box, setting and entry all as before, and the operator told.
         QCOMPARE(box->isChecked(), onAtStart);
-        QCOMPARE(f.settings.value(section, key), before);
+        QCOMPARE(f.settings.value(key), before);
         QCOMPARE(f.autostart.isEnabled(), onAtStart);
         QCOMPARE(f.prompter.messages().size(), 1);
         QCOMPARE(f.prompter.messages().first().kind, RecordingPrompter::Message::Kind::Warn);
@@ -370,7 +364,7 @@ void TestConsoleUi::website()
 
     ConsoleFixture f;
     if (!setting.isNull())
-        QVERIFY(f.settings.setValue(ConsoleTexts::SectionMonitor, MenuTexts::KeyWebsite, setting));
+        QVERIFY(f.settings.setValue(SettingKeys::Website, setting));
     MainWindow& window = f.open();
 
     UrlCatcher browser;

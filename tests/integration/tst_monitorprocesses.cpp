@@ -2,7 +2,7 @@
 // operator sees in the headless run log when rigs come, go and come back.
 #include "processes.h"
 
-#include "console/cp936.h"
+#include "base/cp936.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -84,7 +84,8 @@ TestProcess* TestMonitorProcesses::startAgent(const QString& prefix, int rigs)
     m_processes << agent;
     agent->start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                   QString::number(m_port), QStringLiteral("--rigs"), QString::number(rigs),
-                  QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--name-prefix"), prefix});
+                  QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--name-prefix"),
+                  prefix});
     return agent;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/cp936.h"
-#include "console/settings.h"
+#include "base/cp936.h"
+#include "base/settings.h"
 #include "lock/restorepassword.h"
 
 #include <QFile>
@@ -42,8 +42,7 @@ public:
     // "Tray" / "Password" as the next start reads it from disk.
     QString storedOnDisk() const
     {
-        return Settings(configPath(), installPath())
-            .value(QStringLiteral("Tray"), QStringLiteral("Password"));
+        return Settings(configPath(), installPath()).value(SettingKeys::RestorePassword);
     }
     // Whether a password opens the lock after a restart.
     bool verifiesAfterRestart(const QString& entry) const

@@ -1,6 +1,6 @@
 #include "tst_linkserver.h"
 
-#include "riglink/iothread.h"
+#include "base/iothread.h"
 #include "riglink/linkserver.h"
 #include "riglink/linktexts.h"
 #include "riglink/protocol.h"

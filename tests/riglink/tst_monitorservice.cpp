@@ -1,11 +1,11 @@
 #include "tst_monitorservice.h"
 
-#include "console/consoletexts.h"
-#include "console/cp936.h"
-#include "console/logfile.h"
-#include "console/runlog.h"
-#include "console/settings.h"
-#include "riglink/iothread.h"
+#include "base/cp936.h"
+#include "base/iothread.h"
+#include "base/logfile.h"
+#include "base/runlog.h"
+#include "base/settingkeys.h"
+#include "base/settings.h"
 #include "riglink/linkserver.h"
 #include "riglink/monitorservice.h"
 #include "riglink/rigregistry.h"
@@ -164,7 +164,7 @@ void MonitorServiceTest::hardwareIdentitySetting()
     QVERIFY(!s.service.hardwareIdentity());
     s.service.setHardwareIdentity(true);
     QVERIFY(s.service.registry().hardwareIdentity());
-    QCOMPARE(s.settings.value(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless), u"真"_s);
+    QCOMPARE(s.settings.value(SettingKeys::Diskless), u"真"_s);
 
     {
         // The next start of the program begins with it on.
@@ -175,7 +175,7 @@ void MonitorServiceTest::hardwareIdentitySetting()
     }
 
     // A change made through the settings (the main window's check box) applies at once.
-    s.settings.setFlag(ConsoleTexts::SectionMonitor, ConsoleTexts::KeyDiskless, false);
+    s.settings.setFlag(SettingKeys::Diskless, false);
     QVERIFY(!s.service.hardwareIdentity());
     QVERIFY(!s.service.registry().hardwareIdentity());
 }

@@ -1,9 +1,9 @@
 #include "tst_batchagents.h"
 
-#include "console/runlog.h"
-#include "console/settings.h"
+#include "base/iothread.h"
+#include "base/runlog.h"
+#include "base/settings.h"
 #include "riglink/commandbatch.h"
-#include "riglink/iothread.h"
 #include "riglink/linkserver.h"
 #include "riglink/monitorservice.h"
 #include "riglink/rigregistry.h"

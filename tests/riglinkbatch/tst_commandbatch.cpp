@@ -1,6 +1,6 @@
 #include "tst_commandbatch.h"
 
-#include "console/runlog.h"
+#include "base/runlog.h"
 #include "riglink/commandbatch.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"

@@ -1,6 +1,6 @@
 #include "webtests.h"
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testcertificate.h"
 #include "web/patterns.h"

@@ -1,12 +1,13 @@
-#include "tst_console.h"
+#include "tst_base.h"
 
-#include "console/clock.h"
-#include "console/consoletexts.h"
-#include "console/cp936.h"
-#include "console/logfile.h"
-#include "console/runlog.h"
+#include "base/basetexts.h"
+#include "base/clock.h"
+#include "base/cp936.h"
+#include "base/logfile.h"
+#include "base/programfiles.h"
+#include "base/runlog.h"
 #include "support/manualclock.h"
-#include "testfiles.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ QStringList texts(const std::deque<RunLogEntry>& entries)
 
 } // namespace
 
-void TestConsole::logLineFormat_data()
+void TestBase::logLineFormat_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
@@ -56,7 +57,7 @@ void TestConsole::logLineFormat_data()
     QTest::newRow("horizontal bar and tab") << u"岚迈―矿工\t监视器"_s << u"岚迈―矿工\t监视器"_s;
 }
 
-void TestConsole::logLineFormat()
+void TestBase::logLineFormat()
 {
     QFETCH(QString, text);
     QFETCH(QString, written);
@@ -64,10 +65,10 @@ void TestConsole::logLineFormat()
     QCOMPARE(line, Cp936::encode(u"2026-03-07 12:05:09\t"_s + written + u"\r\n"_s));
 }
 
-void TestConsole::logFileRotates()
+void TestBase::logFileRotates()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(ConsoleTexts::LogFileName);
+    const QString path = dir.filePath(ProgramFiles::Log);
     const qint64 lineBytes = LogFile::formatLine(Noon, u"条目 00"_s).size();
     LogFile log(path, lineBytes * 3);
     for (int i = 0; i < 8; ++i)
@@ -94,19 +95,19 @@ void TestConsole::logFileRotates()
     QCOMPARE(fileLines(path), QList<QString>{line.arg(u"10"_s)});
 }
 
-void TestConsole::logFileFailureReportedOnce()
+void TestBase::logFileFailureReportedOnce()
 {
     QTemporaryDir dir;
     // The log's folder is a file for now: nothing can be written.
     const QString folder = dir.filePath(u"data"_s);
     QVERIFY(writeBytes(folder, "not a folder"));
-    const QString path = folder + u"/"_s + ConsoleTexts::LogFileName;
+    const QString path = folder + u"/"_s + ProgramFiles::Log;
     ManualClock clock;
     LogFile file(path);
     RunLog log(clock);
     log.setLogFile(&file);
 
-    const QString failure = ConsoleTexts::LogFileUnwritable + QDir::toNativeSeparators(path);
+    const QString failure = BaseTexts::LogFileUnwritable + QDir::toNativeSeparators(path);
     log.add(u"监控服务启动成功！"_s);
     log.note(u"a note"_s);
     log.add(u"上线"_s);
@@ -120,7 +121,7 @@ void TestConsole::logFileFailureReportedOnce()
     clock.advance(5);
     log.add(u"断开连接"_s);
     QVERIFY(!file.failed());
-    const QString back = ConsoleTexts::LogFileWritableAgain + QDir::toNativeSeparators(path);
+    const QString back = BaseTexts::LogFileWritableAgain + QDir::toNativeSeparators(path);
     QCOMPARE(texts(log.entries()).mid(3), (QStringList{u"断开连接"_s, back}));
     const QString stamp = clock.now().toString(u"yyyy-MM-dd hh:mm:ss"_s) + u'\t';
     QCOMPARE(fileLines(path), (QList<QString>{stamp + u"断开连接"_s, stamp + back}));
@@ -133,7 +134,7 @@ void TestConsole::logFileFailureReportedOnce()
     QCOMPARE(texts(log.entries()).mid(5), (QStringList{u"x"_s, failure, u"y"_s}));
 }
 
-void TestConsole::runLogCap()
+void TestBase::runLogCap()
 {
     ManualClock clock;
     RunLog log(clock);
@@ -161,10 +162,10 @@ void TestConsole::runLogCap()
     QCOMPARE(droppedTotal, extra);
 }
 
-void TestConsole::runLogNoteGoesToFileOnly()
+void TestBase::runLogNoteGoesToFileOnly()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(ConsoleTexts::LogFileName);
+    const QString path = dir.filePath(ProgramFiles::Log);
     ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(23, 59, 58)));
     LogFile file(path);
     RunLog log(clock);
@@ -179,7 +180,7 @@ void TestConsole::runLogNoteGoesToFileOnly()
              (QList<QString>{u"2026-05-01 23:59:58\t上线"_s, u"2026-05-02 00:00:01\tline 1 / line 2"_s}));
 }
 
-void TestConsole::systemClockTellsLocalTime()
+void TestBase::systemClockTellsLocalTime()
 {
     // The run log stamps entries with this clock: it must read as the local
     // wall time the operator's other clocks show, in any time zone.

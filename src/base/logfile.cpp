@@ -1,6 +1,6 @@
-#include "console/logfile.h"
+#include "base/logfile.h"
 
-#include "console/cp936.h"
+#include "base/cp936.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "console/inifile.h"
+#include "base/inifile.h"
+#include "base/settingkeys.h"
 
 #include <QObject>
 
@@ -17,12 +18,12 @@ public:
     static inline const QString Off = QStringLiteral("假");
 
     // config.ini first, then install.ini, then empty.
-    QString value(const QString& section, const QString& key) const;
+    QString value(const SettingKey& key) const;
     // A switch: true only for "真".
-    bool flag(const QString& section, const QString& key) const;
+    bool flag(const SettingKey& key) const;
     // Writes config.ini; false when the file could not be written.
-    bool setValue(const QString& section, const QString& key, const QString& value);
-    bool setFlag(const QString& section, const QString& key, bool on);
+    bool setValue(const SettingKey& key, const QString& value);
+    bool setFlag(const SettingKey& key, bool on);
 
     QString configPath() const { return m_config.path(); }
 

@@ -1,8 +1,8 @@
-#include "console/runlog.h"
+#include "base/runlog.h"
 
-#include "console/clock.h"
-#include "console/consoletexts.h"
-#include "console/logfile.h"
+#include "base/basetexts.h"
+#include "base/clock.h"
+#include "base/logfile.h"
 
 #include <QDir>
 
@@ -42,11 +42,11 @@ void RunLog::write(const RunLogEntry& entry)
     if (!written) {
         // Shown only: the file has just refused an entry.
         show(RunLogEntry{m_clock.now(),
-                         ConsoleTexts::LogFileUnwritable + QDir::toNativeSeparators(m_file->path())});
+                         BaseTexts::LogFileUnwritable + QDir::toNativeSeparators(m_file->path())});
     } else {
         // Written too, so the file itself shows where its gap ends.
         const RunLogEntry back{m_clock.now(),
-                               ConsoleTexts::LogFileWritableAgain + QDir::toNativeSeparators(m_file->path())};
+                               BaseTexts::LogFileWritableAgain + QDir::toNativeSeparators(m_file->path())};
         show(back);
         m_file->append(back.time, back.text);
     }

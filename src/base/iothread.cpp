@@ -1,4 +1,4 @@
-#include "riglink/iothread.h"
+#include "base/iothread.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "console/clock.h"
+#include "base/clock.h"
 
 QDateTime SystemClock::now() const
 {
@@ -9,5 +9,6 @@ QDateTime SystemClock::now() const
         m_offsetSeconds.store(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(), std::memory_order_relaxed);
         m_offsetCheckedMs.store(ms, std::memory_order_relaxed);
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds.load(std::memory_order_relaxed));
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC,
+                                          m_offsetSeconds.load(std::memory_order_relaxed));
 }

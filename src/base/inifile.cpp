@@ -1,6 +1,6 @@
-#include "console/inifile.h"
+#include "base/inifile.h"
 
-#include "console/cp936.h"
+#include "base/cp936.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "tst_console.h"
+#include "tst_base.h"
 
-#include "console/cp936.h"
+#include "base/cp936.h"
 
 #include <QTest>
 
-void TestConsole::cp936RoundTrip_data()
+void TestBase::cp936RoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("bytes"); // two per Chinese character or full-width mark
@@ -15,7 +15,7 @@ void TestConsole::cp936RoundTrip_data()
     QTest::newRow("mixed") << QStringLiteral("矿工：rig-01，已经停止挖矿") << 26;
 }
 
-void TestConsole::cp936RoundTrip()
+void TestBase::cp936RoundTrip()
 {
     QFETCH(QString, text);
     QFETCH(int, bytes);
@@ -25,7 +25,7 @@ void TestConsole::cp936RoundTrip()
     QCOMPARE(Cp936::decode(encoded), text);
 }
 
-void TestConsole::cp936Lossy_data()
+void TestBase::cp936Lossy_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -46,7 +46,7 @@ void TestConsole::cp936Lossy_data()
         << QString() << QByteArray("\x81 ") + kuang << QStringLiteral("\uFFFD 矿");
 }
 
-void TestConsole::cp936Lossy()
+void TestBase::cp936Lossy()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);

@@ -1,8 +1,8 @@
-#include "tst_console.h"
+#include "tst_base.h"
 
-#include "console/cp936.h"
-#include "console/inifile.h"
-#include "testfiles.h"
+#include "base/cp936.h"
+#include "base/inifile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ QByteArray crlfLines(const QList<QByteArray>& lines)
 
 } // namespace
 
-void TestConsole::iniRead_data()
+void TestBase::iniRead_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("section");
@@ -68,7 +68,7 @@ void TestConsole::iniRead_data()
         << gb(u"[a]\r\nk=岚迈"_s) << u"a"_s << u"k"_s << true << u"岚迈"_s;
 }
 
-void TestConsole::iniRead()
+void TestBase::iniRead()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, section);
@@ -84,7 +84,7 @@ void TestConsole::iniRead()
     QCOMPARE(readBytes(path), file); // reading never writes
 }
 
-void TestConsole::iniWriteRoundTrip_data()
+void TestBase::iniWriteRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
@@ -102,7 +102,7 @@ void TestConsole::iniWriteRoundTrip_data()
     QTest::newRow("missing characters") << u"a😀b"_s << u"a?b"_s;
 }
 
-void TestConsole::iniWriteRoundTrip()
+void TestBase::iniWriteRoundTrip()
 {
     QFETCH(QString, value);
     QFETCH(QString, readBack);
@@ -122,7 +122,7 @@ void TestConsole::iniWriteRoundTrip()
     QCOMPARE(bytes.count('\n'), 2);
 }
 
-void TestConsole::iniKeepsEveryOtherLine()
+void TestBase::iniKeepsEveryOtherLine()
 {
     // LF-only, as an editor may leave it: comments, blank lines, unknown
     // sections and keys, odd spacing and case.
@@ -158,7 +158,7 @@ void TestConsole::iniKeepsEveryOtherLine()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.ini"_s});
 }
 
-void TestConsole::iniMissingFileCreatedOnFirstWrite()
+void TestBase::iniMissingFileCreatedOnFirstWrite()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"config.ini"_s);
@@ -172,7 +172,7 @@ void TestConsole::iniMissingFileCreatedOnFirstWrite()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.ini"_s});
 }
 
-void TestConsole::iniCorruptFileKeptOnWrite()
+void TestBase::iniCorruptFileKeptOnWrite()
 {
     QByteArray garbage;
     for (int b = 0; b < 256; ++b) {
@@ -194,7 +194,7 @@ void TestConsole::iniCorruptFileKeptOnWrite()
     QCOMPARE(IniFile(path).value(u"监控器"_s, u"开机启动"_s), u"真"_s);
 }
 
-void TestConsole::iniUnwritable_data()
+void TestBase::iniUnwritable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder of that name") << u"folder"_s;
@@ -203,7 +203,7 @@ void TestConsole::iniUnwritable_data()
     QTest::newRow("unreadable file") << u"unreadable"_s;
 }
 
-void TestConsole::iniUnwritable()
+void TestBase::iniUnwritable()
 {
     QFETCH(QString, kind);
     if ((kind == u"read-only" || kind == u"unreadable") && ::geteuid() == 0)
@@ -250,7 +250,7 @@ void TestConsole::iniUnwritable()
         QCOMPARE(readBytes(path), content);
 }
 
-void TestConsole::iniKeepsWritesOfAnotherWriter()
+void TestBase::iniKeepsWritesOfAnotherWriter()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"config.ini"_s);

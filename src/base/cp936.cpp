@@ -1,4 +1,4 @@
-#include "console/cp936.h"
+#include "base/cp936.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Files in the program folder (--data-dir) and beside the executable.
+namespace ProgramFiles {
+
+inline const QString Config = QStringLiteral("config.ini");
+inline const QString Log = QStringLiteral("LanmaiMonitor.log");
+// Beside the executable: the installation's settings, read only.
+inline const QString Install = QStringLiteral("install.ini");
+
+} // namespace ProgramFiles

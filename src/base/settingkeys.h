@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// One setting: its section and key in config.ini (and install.ini, which
+// supplies the installation's values). Names compare as Windows INI names do.
+struct SettingKey {
+    QString section;
+    QString key;
+
+    bool matches(const QString& otherSection, const QString& otherKey) const
+    {
+        return section.compare(otherSection, Qt::CaseInsensitive) == 0 &&
+               key.compare(otherKey, Qt::CaseInsensitive) == 0;
+    }
+};
+
+// Every setting the program reads or writes, in one table. A subsystem adds
+// its keys here, never in its own texts.
+namespace SettingKeys {
+
+inline const QString SectionMonitor = QStringLiteral("监控器");
+inline const QString SectionTray = QStringLiteral("Tray");
+
+// 监控器: start with the system ("真"/"假").
+inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
+// 监控器: the diskless option ("真"/"假"): rigs are told apart by hardware address.
+inline const SettingKey Diskless{SectionMonitor, QStringLiteral("无盘兼容")};
+// 监控器: the maker's web site that 访问官网 opens (the installation supplies it).
+inline const SettingKey Website{SectionMonitor, QStringLiteral("官网地址")};
+// 监控器: the community chat-group number of the slogan (the installation supplies it).
+inline const SettingKey ChatGroup{SectionMonitor, QStringLiteral("QQ群")};
+
+// Tray: the restore password's one-way form.
+inline const SettingKey RestorePassword{SectionTray, QStringLiteral("Password")};
+// Tray: the restore password while none is set (the installation supplies it).
+inline const SettingKey DefaultRestorePassword{SectionTray, QStringLiteral("DefaultPassword")};
+
+} // namespace SettingKeys

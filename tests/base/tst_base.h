@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+// The shared services: text code page, settings file, run log and log file, clock.
+class TestBase : public QObject {
+    Q_OBJECT
+private slots:
+    // tst_text.cpp
+    void cp936RoundTrip_data();
+    void cp936RoundTrip();
+    void cp936Lossy_data();
+    void cp936Lossy();
+
+    // tst_inifile.cpp
+    void iniRead_data();
+    void iniRead();
+    void iniWriteRoundTrip_data();
+    void iniWriteRoundTrip();
+    void iniKeepsEveryOtherLine();
+    void iniMissingFileCreatedOnFirstWrite();
+    void iniCorruptFileKeptOnWrite();
+    void iniUnwritable_data();
+    void iniUnwritable();
+    void iniKeepsWritesOfAnotherWriter();
+
+    // tst_settings.cpp
+    void settingsLayering();
+    void settingsFlagsAndSignal();
+
+    // tst_log.cpp
+    void logLineFormat_data();
+    void logLineFormat();
+    void logFileRotates();
+    void logFileFailureReportedOnce();
+    void runLogCap();
+    void runLogNoteGoesToFileOnly();
+    void systemClockTellsLocalTime();
+};
