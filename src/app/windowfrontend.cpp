@@ -10,6 +10,7 @@
 #include "console/consoletable.h"
 #include "console/mainwindow.h"
 #include "console/menutexts.h"
+#include "console/qttranslations.h"
 #include "console/rigtablemodel.h"
 #include "console/singleinstance.h"
 #include "console/widgetprompter.h"
@@ -65,6 +66,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     // The window hides in the tray, and closing a lone dialog then must not end
     // the program: only 退出监控 and the close box do.
     QApplication::setQuitOnLastWindowClosed(false);
+    loadQtChineseTexts();
     WidgetPrompter prompter;
     MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
     Autostart autostart;
@@ -97,6 +99,10 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
 
 int runSecondInstance(SingleInstance& instance)
 {
+    loadQtChineseTexts();
+    QObject::connect(
+        &instance, &SingleInstance::notifyFinished, qApp, [] { QCoreApplication::exit(3); },
+        Qt::QueuedConnection);
     showAlreadyRunning(instance);
     return QApplication::exec();
 }

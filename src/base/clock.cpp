@@ -1,5 +1,7 @@
 #include "base/clock.h"
 
+#include <QTimeZone>
+
 QDateTime SystemClock::now() const
 {
     constexpr qint64 OffsetRecheckMs = 60 * 1000;
@@ -9,6 +11,5 @@ QDateTime SystemClock::now() const
         m_offsetSeconds.store(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(), std::memory_order_relaxed);
         m_offsetCheckedMs.store(ms, std::memory_order_relaxed);
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC,
-                                          m_offsetSeconds.load(std::memory_order_relaxed));
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(m_offsetSeconds.load(std::memory_order_relaxed)));
 }

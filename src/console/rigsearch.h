@@ -38,8 +38,6 @@ public:
     // none, or when it has left the table).
     SearchResult findNext(SearchField field, const QString& text);
 
-    RigKey lastFound() const { return m_last; }
-
 private:
     int scan(int from, int to, SearchField field, const QString& text) const;
     SearchResult found(int row);

@@ -219,18 +219,6 @@ QList<RigKey> RigTableModel::tickedKeys() const
     return out;
 }
 
-QList<const RigRecord*> RigTableModel::tickedRecords() const
-{
-    QList<const RigRecord*> out;
-    for (const Row& row : m_rows) {
-        if (!row.ticked)
-            continue;
-        if (const RigRecord* r = m_registry.find(row.key))
-            out.append(r);
-    }
-    return out;
-}
-
 void RigTableModel::tickAll()
 {
     for (Row& row : m_rows)

@@ -61,7 +61,6 @@ public:
     void setTicked(int row, bool ticked);
     // The ticked rigs in the table's order: the target of batch commands.
     QList<RigKey> tickedKeys() const;
-    QList<const RigRecord*> tickedRecords() const;
     void tickAll();
     void untickAll();
     void invertTicks();

@@ -3,9 +3,13 @@
 #include "console/rigtablemodel.h"
 #include "console/tabletexts.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
 
 RigTableView::RigTableView(QTableView* view, RigTableModel* model)
     : QObject(view), m_view(view), m_model(model)
@@ -49,6 +53,18 @@ RigTableView::RigTableView(QTableView* view, RigTableModel* model)
 
     connect(view, &QAbstractItemView::doubleClicked, this, &RigTableView::onDoubleClicked);
 
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { fitColumns(first, last); });
+    // Reports change these texts rarely (a new agent version, a reconnect from
+    // another address) but touch every row: a look now and then is enough.
+    m_fitLater.setSingleShot(true);
+    m_fitLater.setInterval(FitDelayMs);
+    connect(&m_fitLater, &QTimer::timeout, this, [this] { fitColumns(0, m_model->rowCount() - 1); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex&, const QModelIndex& bottomRight) {
+        if (bottomRight.column() >= RigTableModel::Coin && !m_fitLater.isActive())
+            m_fitLater.start();
+    });
+
     // Deleting many scattered rows resets the model once; keep the operator's
     // selected rig across it.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -86,4 +102,27 @@ void RigTableView::onDoubleClicked(const QModelIndex& index)
         return;
     if (const RigKey key = m_model->keyAt(index.row()))
         emit rigActivated(key);
+}
+
+void RigTableView::fitColumns(int firstRow, int lastRow)
+{
+    const QFontMetrics metrics(m_view->font());
+    // The cell's margins on both sides, as the style draws them.
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
+    QHeaderView* header = m_view->horizontalHeader();
+    for (size_t i = 0; i < std::size(FittedColumns); ++i) {
+        const int column = FittedColumns[i];
+        // Never wider than this: a rig's text must not push the table aside.
+        const int maxWidth = 3 * ColumnWidths[column];
+        int wanted = header->sectionSize(column);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const QString text = m_model->cellText(row, column);
+            if (m_measured[i].contains(text))
+                continue;
+            m_measured[i].insert(text);
+            wanted = std::max(wanted, std::min(maxWidth, metrics.horizontalAdvance(text) + margin));
+        }
+        if (wanted > header->sectionSize(column))
+            header->resizeSection(column, wanted);
+    }
 }

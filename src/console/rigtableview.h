@@ -2,12 +2,18 @@
 
 #include "riglink/rigrecord.h"
 
+#include "console/rigtablemodel.h"
+
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <iterator>
 
 class QModelIndex;
 class QPoint;
 class QTableView;
-class RigTableModel;
 
 // Dresses the window's 超级列表框_信息 as the rig table: the model, column
 // widths, font, grid, one selected row at a time, movable columns, sorting on
@@ -36,9 +42,17 @@ signals:
     void rigActivated(RigKey key);
 
 private:
+    // The coin and IP columns grow to their widest text (coin with agent
+    // version, an address), so a wider font than the designed one never cuts
+    // them. Each distinct text is measured once.
+    void fitColumns(int firstRow, int lastRow);
     void onDoubleClicked(const QModelIndex& index);
 
     QTableView* m_view;
     RigTableModel* m_model;
     RigKey m_keptSelection = 0; // across a reset of the rows
+    static constexpr int FittedColumns[] = {RigTableModel::Coin, RigTableModel::Ip};
+    static constexpr int FitDelayMs = 2000;
+    QTimer m_fitLater;
+    QSet<QString> m_measured[std::size(FittedColumns)];
 };

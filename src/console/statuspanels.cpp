@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+
 StatusPanels::StatusPanels(QStatusBar* bar, const FarmTotals& totals, const QString& chatGroup)
     : QObject(bar), m_bar(bar), m_totals(totals)
 {
@@ -16,12 +18,18 @@ StatusPanels::StatusPanels(QStatusBar* bar, const FarmTotals& totals, const QStr
         label->setFrameStyle(QFrame::Panel | (raised ? QFrame::Raised : QFrame::Sunken));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (width > 0) {
-            label->setFixedWidth(width);
+            label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             m_bar->addWidget(label);
         } else {
+            // Room for the chat group at least; the rest as the window allows.
+            const QString kept = QStringLiteral("…") + text.mid(TableTexts::Slogan.size());
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(kept) + 2 * label->frameWidth() + 4);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             m_bar->addWidget(label, 1);
         }
         m_panels.append(label);
+        if (width > 0)
+            fit(int(m_panels.size()) - 1);
     };
 
     addPanel(TableTexts::OnlineLabel, true, Widths[0]);
@@ -31,7 +39,9 @@ StatusPanels::StatusPanels(QStatusBar* bar, const FarmTotals& totals, const QStr
         addPanel(coin.coin, true, Widths[next++]);
         addPanel(totals.totalText(coin), false, Widths[next++]);
     }
-    addPanel(StatusTotals::sloganText(chatGroup), true, 0);
+    m_slogan = StatusTotals::sloganText(chatGroup);
+    addPanel(m_slogan, true, 0);
+    m_panels.last()->setToolTip(m_slogan);
 
     connect(&totals, &FarmTotals::changed, this, &StatusPanels::refresh);
     bar->installEventFilter(this);
@@ -44,21 +54,39 @@ QStringList StatusPanels::texts() const
     QStringList out;
     for (const QLabel* label : m_panels)
         out << label->text();
+    out.last() = m_slogan;
     return out;
 }
 
 void StatusPanels::refresh()
 {
     m_panels[1]->setText(m_totals.onlineText());
+    fit(1);
     int value = 3;
     for (const CoinPanel& coin : StatusTotals::coinPanels()) {
         m_panels[value]->setText(m_totals.totalText(coin));
+        fit(value);
         value += 2;
     }
 }
 
+void StatusPanels::fit(int index)
+{
+    QLabel* label = m_panels[index];
+    label->setMinimumWidth(std::max(Widths[index], label->sizeHint().width()));
+}
+
+void StatusPanels::elideSlogan()
+{
+    QLabel* label = m_panels.last();
+    const int room = label->contentsRect().width() - 2 * label->margin();
+    label->setText(label->fontMetrics().elidedText(m_slogan, Qt::ElideLeft, std::max(room, 0)));
+}
+
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == m_panels.last())
+        elideSlogan();
     if (event->type() == QEvent::MouseButtonDblClick) {
         emit doubleClicked();
         return true;

@@ -9,7 +9,10 @@ class QStatusBar;
 
 // The fifteen panels of 状态条_底部: raised labels, sunken values (rigs
 // online and the hashrate per coin of the online rigs) and the slogan with
-// the chat group. A double-click on the bar is taken here and announced;
+// the chat group. The designed widths are minimums: a panel whose text is
+// wider (a wider font, a large total) grows to fit it. The slogan takes the
+// room left and, when that is too little, loses its start rather than the
+// chat-group number. A double-click on the bar is taken here and announced;
 // nothing else happens on it yet.
 class StatusPanels final : public QObject {
     Q_OBJECT
@@ -22,6 +25,7 @@ public:
 
     // Panel 1 to 15 as designed (index 0 is panel 1).
     QLabel* panel(int index) const { return m_panels.value(index); }
+    // What the panels say (the slogan whole, however much of it fits).
     QStringList texts() const;
 
 signals:
@@ -32,8 +36,11 @@ protected:
 
 private:
     void refresh();
+    void fit(int index);
+    void elideSlogan();
 
     QStatusBar* m_bar;
     const FarmTotals& m_totals;
     QList<QLabel*> m_panels;
+    QString m_slogan;
 };

@@ -5,9 +5,15 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <deque>
+#include <memory>
+
 // The Prompter as message boxes. Never blocks: each box is opened window
 // modal over the main window and answers through its callback when closed.
-// Constructed before the window exists, so the window is set later.
+// One box at a time: a message asked for while another is open waits until
+// the operator has closed that one, so a later box never covers an earlier
+// one (a batch's refusals, then its summary). Constructed before the window
+// exists, so the window is set later.
 class WidgetPrompter final : public Prompter {
 public:
     explicit WidgetPrompter(QWidget* parentWindow = nullptr);
@@ -20,9 +26,22 @@ public:
     void ask(const QString& title, const QString& question, std::function<void(bool)> onAnswer) override;
 
 private:
-    QMessageBox* make(QMessageBox::Icon icon, const QString& title, const QString& text,
-                      QMessageBox::StandardButtons buttons);
-    static void show(QMessageBox* box);
+    struct Message {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        std::function<void(bool)> onAnswer; // questions only
+    };
+    // Shared with the open box, which may outlive the prompter.
+    struct Queue {
+        QPointer<QWidget> parent;
+        std::deque<Message> waiting;
+        QPointer<QMessageBox> open;
+    };
 
-    QPointer<QWidget> m_parent;
+    void enqueue(Message message);
+    static void showNext(const std::shared_ptr<Queue>& queue);
+    static QMessageBox* make(const Queue& queue, const Message& message);
+
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
 };

@@ -13,6 +13,9 @@ inline const QString StartFailedFirewall =
 inline const QString StartFailedRetry = QStringLiteral("监控服务启动失败，重启监控程序再次尝试。");
 // Short form; the file note puts the system's reason behind it.
 inline const QString StartFailedShort = QStringLiteral("启动失败");
+// The common reasons in the operator's words ("%1" is the port); others keep the system's.
+inline const QString PortInUse = QStringLiteral("端口 %1 已被其他程序占用");
+inline const QString PortDenied = QStringLiteral("没有权限使用端口 %1");
 inline const QString ServiceStoppedManually = QStringLiteral("监控服务已被手动停止。");
 inline const QString ConfirmStopTitle = QStringLiteral("关闭确认");
 inline const QString ConfirmStopQuestion = QStringLiteral("确认关闭监控");

@@ -69,8 +69,13 @@ bool MonitorService::start()
     QString reason;
     if (!d->link.start(d->port, &reason)) {
         // A port below 1024 or a security module says no: that is the firewall text's case.
-        const bool denied = d->link.lastStartFailure() == LinkServer::StartFailure::AccessDenied;
+        const LinkServer::StartFailure failure = d->link.lastStartFailure();
+        const bool denied = failure == LinkServer::StartFailure::AccessDenied;
         d->log.add(denied ? LinkTexts::StartFailedFirewall : LinkTexts::StartFailedRetry);
+        if (denied)
+            reason = LinkTexts::PortDenied.arg(d->port);
+        else if (failure == LinkServer::StartFailure::AddressInUse)
+            reason = LinkTexts::PortInUse.arg(d->port);
         d->log.note(LinkTexts::StartFailedShort + QStringLiteral("：") + reason);
         return false;
     }

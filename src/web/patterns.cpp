@@ -39,8 +39,8 @@ QString Pattern::errorText() const
 {
     if (isValid())
         return {};
-    return WebTexts::PatternError + QLatin1String("：") + m_pattern + QLatin1String("（") +
-           m_regex.errorString() + QLatin1String("）");
+    return WebTexts::PatternError + QStringLiteral("：") + m_pattern + QStringLiteral("（") +
+           m_regex.errorString() + QStringLiteral("）");
 }
 
 template <typename F> void Pattern::forEachMatch(const QString& rawText, F onMatch) const

@@ -296,13 +296,37 @@ void TableWindowTest::statusBarPanels()
         // Labels raised, values sunken; the slogan is a label.
         const bool label = i % 2 == 0 || i == 14;
         QCOMPARE(panel->frameShadow(), label ? QFrame::Raised : QFrame::Sunken);
-        if (i < widths.size())
-            QCOMPARE(panel->width(), widths[i]);
+        // The designed widths are minimums; a wider text is never cut.
+        if (i < widths.size()) {
+            QVERIFY2(panel->width() >= widths[i], qPrintable(QString::number(i)));
+            QVERIFY2(panel->width() >= panel->sizeHint().width(), qPrintable(panel->text()));
+        }
     }
+    // The chat-group number shows whole even where the slogan does not fit,
+    // and no panel vanishes at the smallest width the window takes.
+    for (const int width : {1232, 900, 600}) {
+        w.window->resize(width, 694);
+        QTest::qWait(20);
+        QVERIFY2(panels.panel(14)->text().endsWith(u"123456789"_s), qPrintable(panels.panel(14)->text()));
+        for (int i = 0; i < StatusPanels::PanelCount; ++i) {
+            QLabel* panel = panels.panel(i);
+            QVERIFY(panel->isVisible());
+            QVERIFY(panel->geometry().right() <= w.window->statusBar()->width());
+            if (i < widths.size())
+                QVERIFY2(panel->width() >= widths[i], qPrintable(QString::number(i)));
+        }
+    }
+    w.window->resize(1232, 694);
 
     w.feed.add(u"a"_s, u"ETH"_s, u"30.25"_s);
     w.feed.add(u"b"_s, u"ZEC"_s, u"500"_s);
     QTRY_COMPARE(panels.panel(1)->text(), u"2"_s);
+    // The coin column shows coin and agent version whole.
+    QHeaderView* header = w.view()->horizontalHeader();
+    const QString coinText = w.model().cellText(0, RigTableModel::Coin);
+    QVERIFY(!coinText.isEmpty());
+    QVERIFY2(header->sectionSize(RigTableModel::Coin) >= w.view()->fontMetrics().horizontalAdvance(coinText),
+             qPrintable(coinText));
     QCOMPARE(panels.panel(3)->text(), u"500 H/s"_s);
     QCOMPARE(panels.panel(5)->text(), u"30.25 Mh/s"_s);
 
@@ -310,7 +334,7 @@ void TableWindowTest::statusBarPanels()
     QSignalSpy doubleClicked(&panels, &StatusPanels::doubleClicked);
     QTest::mouseDClick(panels.panel(14), Qt::LeftButton);
     QCOMPARE(doubleClicked.count(), 1);
-    QCOMPARE(panels.panel(14)->text(), u"岚迈-矿工,让挖矿变得更简单,QQ交流群：123456789"_s);
+    QCOMPARE(panels.texts().last(), u"岚迈-矿工,让挖矿变得更简单,QQ交流群：123456789"_s);
 }
 
 void TableWindowTest::trayShowsRunningSummary()

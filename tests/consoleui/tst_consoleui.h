@@ -48,4 +48,7 @@ private slots:
     void promptAnswers();
     void promptMessages();
     void promptWhileWindowInTray();
+    void promptOneBoxAtATime();
+    void promptButtonsSpeakChinese();
+    void secondStartMessageComesFirst();
 };

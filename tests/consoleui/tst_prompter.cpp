@@ -1,9 +1,14 @@
 #include "tst_consoleui.h"
 
+#include "console/alreadyrunning.h"
+#include "console/consoletexts.h"
+#include "console/qttranslations.h"
+#include "console/singleinstance.h"
 #include "console/widgetprompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -126,4 +131,72 @@ void TestConsoleUi::promptWhileWindowInTray()
     QTRY_VERIFY(box->isVisible());
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!passwordWindow.findChild<QMessageBox*>());
+}
+
+void TestConsoleUi::promptOneBoxAtATime()
+{
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetPrompter prompter(&window);
+
+    // A batch names its refused rigs, then gives its summary: the summary
+    // waits until the refusal has been read, instead of covering it.
+    prompter.warn(u"开始挖矿"_s, u"以下矿机未连接：rig-1"_s);
+    prompter.inform(u"开始挖矿"_s, u"开始挖矿命令已发送"_s);
+    bool answered = false;
+    prompter.ask({}, u"是否关闭监控器"_s, [&](bool) { answered = true; });
+
+    const QStringList expected{u"以下矿机未连接：rig-1"_s, u"开始挖矿命令已发送"_s, u"是否关闭监控器"_s};
+    for (const QString& text : expected) {
+        QTRY_COMPARE(window.findChildren<QMessageBox*>().size(), 1);
+        QMessageBox* box = window.findChild<QMessageBox*>();
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), text);
+        box->close();
+        QTRY_VERIFY(!window.findChildren<QMessageBox*>().contains(box));
+    }
+    QVERIFY(answered);
+    QTRY_VERIFY(!window.findChild<QMessageBox*>());
+}
+
+void TestConsoleUi::promptButtonsSpeakChinese()
+{
+    QVERIFY(loadQtChineseTexts());
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetPrompter prompter(&window);
+    prompter.ask({}, u"是否关闭监控器"_s, [](bool) {});
+    QMessageBox* box = window.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QVERIFY2(box->button(QMessageBox::Yes)->text().startsWith(u"是"_s), qPrintable(box->button(QMessageBox::Yes)->text()));
+    QVERIFY2(box->button(QMessageBox::No)->text().startsWith(u"否"_s), qPrintable(box->button(QMessageBox::No)->text()));
+    box->close();
+    QTRY_VERIFY(!window.findChild<QMessageBox*>());
+}
+
+void TestConsoleUi::secondStartMessageComesFirst()
+{
+    const QString key = SingleInstance::defaultKey() + u"-second-start"_s;
+    SingleInstance running(key);
+    QVERIFY(running.tryAcquire());
+    SingleInstance second(key);
+    QVERIFY(!second.tryAcquire());
+    QSignalSpy raised(&running, &SingleInstance::activationRequested);
+    QSignalSpy done(&second, &SingleInstance::notifyFinished);
+
+    // The message stays above every window, and the running instance does
+    // not come forward over it while the operator reads it.
+    QMessageBox* box = showAlreadyRunning(second);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->text(), ConsoleTexts::AlreadyRunning);
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTest::qWait(300);
+    QCOMPARE(raised.count(), 0);
+
+    box->button(QMessageBox::Ok)->click();
+    QTRY_COMPARE(raised.count(), 1);
+    QTRY_COMPARE(done.count(), 1);
+    QVERIFY(done.at(0).at(0).toBool());
 }

@@ -1,6 +1,7 @@
 #include "webtests.h"
 
 #include "web/patterns.h"
+#include "web/webtexts.h"
 
 #include <QTest>
 
@@ -252,7 +253,9 @@ void PatternTest::badPatternsReportInsteadOfFailing()
     QFETCH(QString, pattern);
     const Pattern p(pattern, G);
     QVERIFY(!p.isValid());
-    QVERIFY(p.errorText().contains(pattern));
+    // The operator reads the text whole: its Chinese punctuation survives.
+    QVERIFY(p.errorText().startsWith(WebTexts::PatternError + u"："_s + pattern + u"（"_s));
+    QVERIFY(p.errorText().endsWith(u"）"_s));
     QVERIFY(p.execute(u"<矿工:A01> aaa"_s).isEmpty());
     QCOMPARE(p.replace(u"aaa"_s, u"b"_s), u"aaa"_s);
     QCOMPARE(p.firstValue(u"aaa"_s), QString());
