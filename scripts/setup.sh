@@ -13,6 +13,9 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
     # tests: a virtual display, certificates, the metrics format's own parser
     xvfb xauth x11-utils openssl python3 python3-prometheus-client
+    # the .deb (scripts/package.sh): CPack finds its library dependencies with
+    # file and dpkg-shlibdeps
+    file dpkg-dev
 )
 
 missing=()

@@ -71,7 +71,7 @@ std::optional<int> answerWithoutDisplay(int argc, char** argv, CommandLineOption
 int runHeadless(const CommandLineOptions& options)
 {
     HeadlessPrompter prompter;
-    MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
+    MonitorCore core(options, prompter);
     echoRunLogToStdout(core.runLog);
     DemoRigs demo(options.demoRigs);
     wireDemoRigs(core.service, demo, options.linkPort);

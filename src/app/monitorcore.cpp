@@ -1,17 +1,38 @@
 #include "app/monitorcore.h"
 
 #include "base/programfiles.h"
+#include "base/programfolder.h"
+#include "console/commandline.h"
+#include "metrics/metricstexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
+#include <QUrl>
 
-MonitorCore::MonitorCore(const QString& dataDir, const QString& installDir, quint16 linkPort,
-                         Prompter& prompter)
-    : settings(QDir(dataDir).filePath(ProgramFiles::Config),
-               QDir(installDir).filePath(ProgramFiles::Install)),
-      logFile(QDir(dataDir).filePath(ProgramFiles::Log)), runLog(clock),
-      service(settings, runLog, prompter, clock, io, linkPort)
+MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
+    : settings(QDir(options.dataDir).filePath(ProgramFiles::Config),
+               ProgramFolder::installSettingsPath(QCoreApplication::applicationDirPath())),
+      logFile(QDir(options.dataDir).filePath(ProgramFiles::Log)), runLog(clock),
+      service(settings, runLog, prompter, clock, io, options.linkPort),
+      metrics(service.registry(), service.link())
 {
     runLog.setLogFile(&logFile);
+    if (!options.metrics)
+        return;
+    const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};
+    QTimer::singleShot(0, &metrics, [this, endpoint] {
+        QString reason;
+        if (metrics.listen(endpoint, &reason)) {
+            runLog.add(MetricsTexts::Listening + metrics.url());
+            return;
+        }
+        // The monitor runs on without it; the operator reads why.
+        QUrl where;
+        where.setHost(endpoint.address.toString());
+        where.setPort(endpoint.port);
+        runLog.add(MetricsTexts::StartFailed.arg(where.authority(), reason));
+    });
 }
 
 MonitorCore::~MonitorCore()

@@ -5,18 +5,25 @@
 #include "base/logfile.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "metrics/metricsserver.h"
 #include "riglink/monitorservice.h"
 
 #include <QString>
 
+struct CommandLineOptions;
 class Prompter;
 
 // The object graph every front end shares: settings, run log with its file,
-// the link thread and the monitoring service. The window and the headless
-// runner sit on top of it.
+// the link thread, the monitoring service and, when asked for, the metrics
+// endpoint. The window and the headless runner sit on top of it.
 class MonitorCore {
 public:
-    MonitorCore(const QString& dataDir, const QString& installDir, quint16 linkPort, Prompter& prompter);
+    // The folders, ports and metrics endpoint come from the command line.
+    // install.ini is read beside the executable when it is there, else from
+    // the installation's sysconfdir (see ProgramFolder). The metrics endpoint
+    // opens once the event loop runs, so that the front end's run log
+    // (window or stdout) shows where it listens.
+    MonitorCore(const CommandLineOptions& options, Prompter& prompter);
     ~MonitorCore();
 
     SystemClock clock;
@@ -25,4 +32,5 @@ public:
     RunLog runLog;
     IoThread io;
     MonitorService service;
+    MetricsServer metrics; // listens only with an endpoint
 };

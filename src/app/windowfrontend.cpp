@@ -3,6 +3,7 @@
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
+#include "base/programfolder.h"
 #include "console/alreadyrunning.h"
 #include "console/autostart.h"
 #include "console/commandline.h"
@@ -68,10 +69,10 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     QApplication::setQuitOnLastWindowClosed(false);
     loadQtChineseTexts();
     WidgetPrompter prompter;
-    MonitorCore core(options.dataDir, QCoreApplication::applicationDirPath(), options.linkPort, prompter);
+    MonitorCore core(options, prompter);
     Autostart autostart;
     QStringList programArgs;
-    if (options.dataDir != QCoreApplication::applicationDirPath())
+    if (options.dataDir != ProgramFolder::defaultDataFolder())
         programArgs << QStringLiteral("--data-dir") << options.dataDir;
     const ConsoleContext context{core.settings, core.runLog, prompter,
                                  core.service,  autostart,   QCoreApplication::applicationFilePath(),

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -23,6 +24,22 @@ std::optional<int> boundedNumber(const QString& text, int max)
     if (number > max)
         return std::nullopt;
     return number;
+}
+
+// An IP address as written: IPv4 in four dotted parts (no "127.1"), or IPv6.
+std::optional<QHostAddress> ipAddress(const QString& text)
+{
+    if (!text.contains(u':')) {
+        const QStringList parts = text.split(u'.');
+        if (parts.size() != 4 || !std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+                return part.size() <= 3 && boundedNumber(part, 255).has_value();
+            }))
+            return std::nullopt;
+    }
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return std::nullopt;
+    return address;
 }
 
 CommandLineOptions failed(CommandLineOptions options, QString error)
@@ -50,7 +67,11 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
     const QCommandLineOption start(QStringLiteral("start"), ConsoleTexts::OptionStart);
     const QCommandLineOption headless(QStringLiteral("headless"), ConsoleTexts::OptionHeadless);
     const QCommandLineOption demo(QStringLiteral("demo"), ConsoleTexts::OptionDemo, QStringLiteral("N"));
-    parser.addOptions({dataDir, linkPort, updatePort, start, headless, demo});
+    const QCommandLineOption metricsPort(QStringLiteral("metrics-port"), ConsoleTexts::OptionMetricsPort,
+                                         QStringLiteral("N"));
+    const QCommandLineOption metricsAddress(QStringLiteral("metrics-address"),
+                                            ConsoleTexts::OptionMetricsAddress, QStringLiteral("ADDR"));
+    parser.addOptions({dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress});
 
     if (!parser.parse(arguments))
         return failed(options, parser.errorText());
@@ -84,6 +105,23 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
     // Port 0 means "any free port" for each server, so only a fixed port can clash.
     if (options.linkPort != 0 && options.linkPort == options.updatePort)
         return failed(options, ConsoleTexts::ErrorSamePorts.arg(options.linkPort));
+    if (parser.isSet(metricsPort)) {
+        const auto port = boundedNumber(parser.value(metricsPort), 65535);
+        if (!port)
+            return failed(options, ConsoleTexts::ErrorMetricsPort.arg(parser.value(metricsPort)));
+        if (*port != 0 && (*port == options.linkPort || *port == options.updatePort))
+            return failed(options, ConsoleTexts::ErrorMetricsPortClash.arg(*port));
+        options.metrics = true;
+        options.metricsPort = static_cast<quint16>(*port);
+    }
+    if (parser.isSet(metricsAddress)) {
+        const auto address = ipAddress(parser.value(metricsAddress));
+        if (!address)
+            return failed(options, ConsoleTexts::ErrorMetricsAddress.arg(parser.value(metricsAddress)));
+        if (!options.metrics)
+            return failed(options, ConsoleTexts::ErrorMetricsAddressAlone);
+        options.metricsAddress = *address;
+    }
     if (parser.isSet(demo)) {
         const auto count = boundedNumber(parser.value(demo), 10000);
         if (!count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,10 @@ struct CommandLineOptions {
     bool start = false;
     bool headless = false;
     int demoRigs = 0;
+    // The metrics endpoint: off unless --metrics-port is given.
+    bool metrics = false;
+    quint16 metricsPort = 0;
+    QHostAddress metricsAddress = QHostAddress(QHostAddress::LocalHost);
     bool showHelp = false;    // --help: print helpText and end
     bool showVersion = false; // --version: print the version and end
     QString helpText;
@@ -19,6 +24,7 @@ struct CommandLineOptions {
 
 // Reads the monitor's command line (arguments[0] is the program):
 // --data-dir DIR, --link-port N, --update-port N, --start, --headless,
-// --demo N, --help, --version. defaultDataDir is used without --data-dir
-// (the caller passes the program's folder). Never exits the program.
+// --demo N, --metrics-port N, --metrics-address ADDR, --help, --version.
+// defaultDataDir is used without --data-dir (the caller passes the program's
+// folder). Never exits the program.
 CommandLineOptions parseCommandLine(const QStringList& arguments, const QString& defaultDataDir);

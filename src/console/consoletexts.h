@@ -27,7 +27,9 @@ inline const QString AutostartName = QStringLiteral("岚迈-矿工监视器");
 // Command line: what --help says about each option, and what is wrong with a
 // value ("%1" is the value as given).
 inline const QString OptionDataDir =
-    QStringLiteral("数据文件夹（config.ini、日志等所在位置），默认为程序所在文件夹");
+    QStringLiteral("数据文件夹（config."
+                   "ini、日志等所在位置），默认为程序所在文件夹；程序所在文件夹不可写入或安装在系统中时为 "
+                   "~/.local/share/rigmonitor");
 inline const QString OptionLinkPort = QStringLiteral("矿机连接端口，默认 4489");
 inline const QString OptionUpdatePort = QStringLiteral("更新文件端口，默认 4490");
 inline const QString OptionStart = QStringLiteral("启动后立即开始监控");
@@ -41,6 +43,18 @@ inline const QString ErrorDataDir = QStringLiteral("数据文件夹无效：“%
 inline const QString ErrorDataDirCreate = QStringLiteral("无法创建数据文件夹：“%1”。");
 inline const QString NoDisplay = QStringLiteral(
     "找不到显示器，无法打开窗口。请在有桌面的电脑上运行，或者用 --headless 在后台运行（服务器使用）。");
+inline const QString OptionMetricsPort =
+    QStringLiteral("在端口 N 上提供 Prometheus 指标（/metrics），默认关闭；0 表示任选空闲端口");
+inline const QString OptionMetricsAddress =
+    QStringLiteral("指标服务监听的 IP 地址，默认 127.0.0.1（仅本机可访问）");
+inline const QString ErrorMetricsPort =
+    QStringLiteral("指标服务端口无效：“%1”，应为 0 到 65535 之间的整数。");
+inline const QString ErrorMetricsAddress =
+    QStringLiteral("指标服务地址无效：“%1”，应为 IP 地址，例如 127.0.0.1、0.0.0.0 或 ::1。");
+inline const QString ErrorMetricsAddressAlone =
+    QStringLiteral("--metrics-address 需要与 --metrics-port 一起使用（指标服务默认关闭）。");
+inline const QString ErrorMetricsPortClash =
+    QStringLiteral("指标服务端口不能与矿机连接端口或更新文件端口相同：%1。");
 inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
 
 } // namespace ConsoleTexts

@@ -1,6 +1,7 @@
 #include "console/statustotals.h"
 
 #include "console/tabletexts.h"
+#include "riglink/coinunits.h"
 #include "riglink/rigregistry.h"
 
 #include <cmath>
@@ -9,11 +10,12 @@ namespace StatusTotals {
 
 const QList<CoinPanel>& coinPanels()
 {
-    static const QList<CoinPanel> panels = {
-        {TableTexts::CoinZec, TableTexts::UnitHs},  {TableTexts::CoinEth, TableTexts::UnitMhs},
-        {TableTexts::CoinEtc, TableTexts::UnitMhs}, {TableTexts::CoinXmr, TableTexts::UnitHs},
-        {TableTexts::CoinEtp, TableTexts::UnitMhs}, {TableTexts::CoinBtg, TableTexts::UnitHs},
-    };
+    static const QList<CoinPanel> panels = [] {
+        QList<CoinPanel> out;
+        for (const CoinUnit& known : MainCoinUnits)
+            out.append({QString::fromUtf16(known.coin), QString::fromUtf16(known.unit)});
+        return out;
+    }();
     return panels;
 }
 

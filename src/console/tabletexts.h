@@ -24,14 +24,6 @@ inline const QString ContextMenuName = QStringLiteral("右键表格菜单");
 // Status bar.
 inline const QString StatusBarName = QStringLiteral("状态条_底部");
 inline const QString OnlineLabel = QStringLiteral("在线矿机总数");
-inline const QString CoinZec = QStringLiteral("ZEC");
-inline const QString CoinEth = QStringLiteral("ETH");
-inline const QString CoinEtc = QStringLiteral("ETC");
-inline const QString CoinXmr = QStringLiteral("XMR");
-inline const QString CoinEtp = QStringLiteral("ETP");
-inline const QString CoinBtg = QStringLiteral("BTG");
-inline const QString UnitHs = QStringLiteral("H/s");
-inline const QString UnitMhs = QStringLiteral("Mh/s");
 inline const QString Slogan = QStringLiteral("岚迈-矿工,让挖矿变得更简单,");
 inline const QString ChatGroupLabel = QStringLiteral("QQ交流群：");
 inline const QString RunningSummary = QStringLiteral("正在运行，在线矿工数：");

@@ -185,6 +185,7 @@ bool LinkConnection::readAvailable()
         m_session->onLines(*this, lines);
         m_session->shared().lines.fetch_add(lines.size(), std::memory_order_relaxed);
         if (!ok) {
+            m_session->shared().longLineCloses.fetch_add(1, std::memory_order_relaxed);
             m_session->note(LinkTexts::LineTooLong + m_peerIp);
             close(LinkTexts::LineTooLong + m_peerIp);
             return false;

@@ -172,3 +172,8 @@ quint64 LinkServer::noiseLines() const
 {
     return d->shared->noiseLines.load(std::memory_order_relaxed);
 }
+
+quint64 LinkServer::longLineCloses() const
+{
+    return d->shared->longLineCloses.load(std::memory_order_relaxed);
+}

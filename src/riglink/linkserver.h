@@ -46,6 +46,8 @@ public:
     quint64 linesReceived() const;
     // Lines that were neither a status line nor a configuration record.
     quint64 noiseLines() const;
+    // Connections closed for a line over MaxLineBytes, since the program started.
+    quint64 longLineCloses() const;
 
 signals:
     void batchReady(const LinkBatch& batch);

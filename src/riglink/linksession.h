@@ -31,6 +31,8 @@ struct LinkShared {
     std::function<void(quint64 session, const QString& text)> deliverNote;
     std::atomic<quint64> lines{0};
     std::atomic<quint64> noiseLines{0};
+    // Connections closed because a line went over MaxLineBytes.
+    std::atomic<quint64> longLineCloses{0};
     // Connection numbers are never reused while the program runs.
     std::atomic<ConnectionId> nextConnection{1};
 };

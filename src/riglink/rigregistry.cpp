@@ -458,12 +458,14 @@ QList<RigKey> RigRegistry::checkSilence()
         emit logEntry(LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
         emit rigSilent(key);
         // Closing makes the agent connect anew; its events for the old connection are ignored.
+        ++m_silenceCloses;
         emit closeConnectionRequested(connection);
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         if (it->since.msecsTo(now) > SilenceMs) {
             emit logNote(LinkTexts::NoteDown + QString::number(it->id) + LinkTexts::NoteOut + noteTime(now) +
                          LinkTexts::NoteEnd + LinkTexts::NoteNeverSpoke);
+            ++m_silenceCloses;
             emit closeConnectionRequested(it.key());
             it = m_pending.erase(it);
         } else {

@@ -47,6 +47,8 @@ public:
     // Sum of `speed` per coin over the online rigs; the main-coin part of a
     // "|" value counts for its coin; unparsable values count as 0.
     QMap<QString, double> totalsByCoin() const;
+    // Connections checkSilence() asked the link to close, since the registry was made.
+    quint64 silenceCloses() const { return m_silenceCloses; }
 
     // Removes an offline rig; an online one is kept and false returned.
     bool remove(RigKey key);
@@ -122,5 +124,6 @@ private:
     int m_onlineCount = 0;
     int m_onlineBefore = 0;
     quint64 m_stamp = 0;
+    quint64 m_silenceCloses = 0;
     QList<RigKey> m_changed;
 };

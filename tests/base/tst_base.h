@@ -27,6 +27,7 @@ private slots:
     // tst_settings.cpp
     void settingsLayering();
     void settingsFlagsAndSignal();
+    void programFolderLayouts();
 
     // tst_log.cpp
     void logLineFormat_data();

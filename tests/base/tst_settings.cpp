@@ -2,9 +2,11 @@
 
 #include "base/cp936.h"
 #include "base/programfiles.h"
+#include "base/programfolder.h"
 #include "base/settings.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,4 +63,23 @@ void TestBase::settingsFlagsAndSignal()
     QVERIFY(!broken.setFlag(SettingKeys::StartWithSystem, true));
     QVERIFY(!broken.flag(SettingKeys::StartWithSystem));
     QCOMPARE(brokenChanged.count(), 0);
+}
+
+void TestBase::programFolderLayouts()
+{
+    // A build tree or an unpacked copy keeps install.ini beside the program;
+    // an installation keeps it in its settings folder.
+    QTemporaryDir copy;
+    const QString beside = QDir(copy.path()).filePath(ProgramFiles::Install);
+    QVERIFY(writeBytes(beside, "[Tray]\r\n"));
+    QCOMPARE(ProgramFolder::installSettingsPath(copy.path()), beside);
+
+    QTemporaryDir installed;
+    const QString elsewhere = ProgramFolder::installSettingsPath(installed.path());
+    QVERIFY(!elsewhere.startsWith(installed.path()));
+    QVERIFY(elsewhere.endsWith(u"/rigmonitor/install.ini"_s));
+
+    // An ordinary folder is no installation's bindir, whoever may write it.
+    QVERIFY(!ProgramFolder::isInstalledBinFolder(copy.path()));
+    QVERIFY(!ProgramFolder::isInstalledBinFolder(QString()));
 }

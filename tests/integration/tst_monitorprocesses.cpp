@@ -3,9 +3,14 @@
 #include "processes.h"
 
 #include "base/cp936.h"
+#include "metrics/metricstexts.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -37,6 +42,7 @@ private slots:
     void restartedAgentFindsItsRecord();
     void portInUseGivesFailureText();
     void secondInstanceIsRefused();
+    void metricsEndpointServesTheFarm();
 
 private:
     TestProcess* startMonitor(const QStringList& extra = {});
@@ -147,6 +153,8 @@ void TestMonitorProcesses::portInUseGivesFailureText()
     TestProcess* monitor = startMonitor({QStringLiteral("--start")});
     QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(StartFailed), 10000);
     QVERIFY(!monitor->hasOut(Started));
+    // The log file gives the reason in the operator's words, not the system's English.
+    QTRY_VERIFY(logFileText().contains(QStringLiteral("端口 %1 已被其他程序占用").arg(m_port)));
     // The monitor stays up, so the operator can try again.
     QTest::qWait(500);
     QCOMPARE(monitor->process().state(), QProcess::Running);
@@ -174,6 +182,52 @@ void TestMonitorProcesses::secondInstanceIsRefused()
     QTest::qWait(1000);
     QCOMPARE(first->process().state(), QProcess::Running);
     QCOMPARE(first->countOut(Lost), 0);
+}
+
+void TestMonitorProcesses::metricsEndpointServesTheFarm()
+{
+    TestProcess* monitor =
+        startMonitor({QStringLiteral("--start"), QStringLiteral("--metrics-port"), QStringLiteral("0")});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(MetricsTexts::Listening), 10000);
+    // The run log names the address it picked: "…地址：http://127.0.0.1:N/metrics".
+    const QString announced = monitor->out().filter(MetricsTexts::Listening).first();
+    const QUrl url(
+        announced.mid(announced.indexOf(MetricsTexts::Listening) + MetricsTexts::Listening.size()));
+    QVERIFY2(url.isValid() && url.port() > 0, qPrintable(announced));
+    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+
+    startAgent(QStringLiteral("met"), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 3, 15000);
+
+    QNetworkAccessManager web;
+    web.setProxy(QNetworkProxy::NoProxy);
+    QByteArray contentType, body;
+    const auto scrape = [&] {
+        std::unique_ptr<QNetworkReply> reply(web.get(QNetworkRequest(url)));
+        QSignalSpy done(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !done.wait(10000))
+            return false;
+        contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        body = reply->readAll();
+        return reply->error() == QNetworkReply::NoError;
+    };
+    // The rigs' first figures may take a report or two.
+    const QRegularExpression ethTotal(
+        QStringLiteral(R"(\nrigmonitor_coin_hashrate\{coin="ETH",unit="Mh/s"\} ([0-9.e+]+)\n)"));
+    QTRY_VERIFY_WITH_TIMEOUT(scrape() && ethTotal.match(QString::fromUtf8(body)).captured(1).toDouble() > 0,
+                             15000);
+    QCOMPARE(contentType, QByteArray("text/plain; version=0.0.4; charset=utf-8"));
+    QVERIFY2(body.contains("\nrigmonitor_rigs_online 3\n"), body.constData());
+    for (const char* rig : {"met0001", "met0002", "met0003"})
+        QVERIFY(body.contains(QByteArray("\nrigmonitor_rig_online{rig=\"") + rig + "\",ip=\"127.0.0.1\","));
+
+    // Anything but /metrics is not found.
+    QUrl other = url;
+    other.setPath(QStringLiteral("/"));
+    std::unique_ptr<QNetworkReply> reply(web.get(QNetworkRequest(other)));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || done.wait(10000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorProcesses)

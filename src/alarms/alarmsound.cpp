@@ -1,0 +1,136 @@
+#include "alarms/alarmsound.h"
+
+#include "alarms/alarmtexts.h"
+#include "base/runlog.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+
+AlarmSound::AlarmSound(RunLog& log, QString checkProgram, QObject* parent)
+    : QObject(parent), m_log(log), m_checkProgram(std::move(checkProgram))
+{}
+
+AlarmSound::~AlarmSound()
+{
+    if (m_check) {
+        m_check->disconnect(this);
+        m_check->kill();
+        m_check->waitForFinished(1000);
+    }
+}
+
+QString AlarmSound::soundCheckProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rigmonitor-soundcheck"));
+}
+
+void AlarmSound::play(const QString& file)
+{
+    switch (m_state) {
+    case State::Unchecked:
+        startCheck(file);
+        break;
+    case State::Checking:
+        m_pending = file;
+        break;
+    case State::Ready:
+        playNow(file);
+        break;
+    case State::Unavailable:
+        break;
+    }
+}
+
+void AlarmSound::stop()
+{
+    m_pending.clear();
+    if (m_player)
+        m_player->stop();
+}
+
+void AlarmSound::startCheck(const QString& file)
+{
+    if (!QFileInfo(m_checkProgram).isExecutable()) {
+        giveUp(AlarmTexts::SoundCheckMissing);
+        return;
+    }
+    m_pending = file;
+    setState(State::Checking);
+    m_check = new QProcess(this);
+    m_check->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_check, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        checkFinished(code, status == QProcess::CrashExit);
+    });
+    connect(m_check, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            giveUp(AlarmTexts::SoundCheckMissing);
+    });
+    QTimer::singleShot(CheckTimeoutMs, m_check, [this] {
+        m_check->disconnect(this);
+        m_check->kill();
+        giveUp(AlarmTexts::SoundCheckTimedOut);
+    });
+    m_check->start(m_checkProgram, {file});
+}
+
+void AlarmSound::checkFinished(int exitCode, bool crashed)
+{
+    const QString said = QString::fromUtf8(m_check->readAll()).simplified();
+    if (crashed || exitCode != 0) {
+        giveUp(crashed || said.isEmpty() ? AlarmTexts::SoundCheckCrashed : said);
+        return;
+    }
+    m_check->deleteLater();
+    m_check = nullptr;
+    setState(State::Ready);
+    if (!m_pending.isEmpty())
+        playNow(std::exchange(m_pending, {}));
+}
+
+void AlarmSound::giveUp(const QString& reason)
+{
+    if (m_check) {
+        m_check->deleteLater();
+        m_check = nullptr;
+    }
+    m_pending.clear();
+    if (m_state == State::Unavailable)
+        return;
+    setState(State::Unavailable);
+    m_log.add(AlarmTexts::SoundUnavailable + reason);
+}
+
+void AlarmSound::playNow(const QString& file)
+{
+    if (!QFileInfo::exists(file)) {
+        // Only this file is missing; another alarm's sound may still play.
+        m_log.note(AlarmTexts::SoundFileMissing + QDir::toNativeSeparators(file));
+        return;
+    }
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_player->setObjectName(QStringLiteral("媒体播放_告警"));
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+        connect(m_player, &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString& text) {
+                    // The check loaded a sound, yet this one failed: say so once and stay quiet.
+                    giveUp(text);
+                    m_player->stop();
+                });
+    }
+    m_player->setSource(QUrl::fromLocalFile(file));
+    m_player->setPosition(0);
+    m_player->play();
+}
+
+void AlarmSound::setState(State state)
+{
+    m_state = state;
+    emit stateChanged(state);
+}

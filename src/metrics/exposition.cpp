@@ -1,0 +1,362 @@
+#include "metrics/exposition.h"
+
+#include "riglink/coinunits.h"
+#include "riglink/linkserver.h"
+#include "riglink/rigregistry.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Longest label value written, in UTF-16 units, like the table's cells: a rig
+// that calls itself 64 KiB long must not make every scrape megabytes longer.
+constexpr qsizetype MaxLabelChars = 256;
+// Longest value read as a number; longer ones are garbage.
+constexpr qsizetype MaxNumberChars = 64;
+
+// The unit label of a coin: the main coins' own, none for any other text.
+QByteArray unitOf(const QString& coin)
+{
+    return unitOfCoin(coin).toUtf8();
+}
+
+// Label values for states: ASCII words, stable for queries whatever the display texts say.
+const char* stateName(RigState state)
+{
+    switch (state) {
+    case RigState::Online:
+        return "connected";
+    case RigState::WaitingData:
+        return "waiting_data";
+    case RigState::Mining:
+        return "mining";
+    case RigState::Starting:
+        return "starting";
+    case RigState::WaitingStart:
+        return "waiting_start";
+    case RigState::Stopped:
+        return "stopped";
+    case RigState::Disconnected:
+        return "disconnected";
+    }
+    return "unknown";
+}
+
+void appendUtf8(QByteArray& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A label value as the format wants it: backslash, double quote and line
+// feed escaped; the output is valid UTF-8 whatever the text holds (a lone
+// surrogate becomes U+FFFD), and other control characters show as blanks, as
+// in the table, so that no reader meets a raw tab, carriage return or escape.
+void appendLabelValue(QByteArray& out, QStringView text)
+{
+    const bool tooLong = text.size() > MaxLabelChars;
+    if (tooLong) {
+        text = text.first(MaxLabelChars);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        if (c == u'\\')
+            out += "\\\\";
+        else if (c == u'"')
+            out += "\\\"";
+        else if (c == u'\n')
+            out += "\\n";
+        else if (c < 0x20 || c == 0x7F)
+            out += ' ';
+        else
+            appendUtf8(out, c);
+    }
+    if (tooLong)
+        appendUtf8(out, U'…');
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+void appendNumber(QByteArray& out, quint64 value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// The main-coin part of a "|" value as a number: the rig's figure, or nothing
+// when it is not one (garbage, NaN, infinite, negative).
+std::optional<double> mainFigure(const QString& value)
+{
+    QStringView main(value);
+    if (const qsizetype bar = main.indexOf(u'|'); bar >= 0)
+        main = main.first(bar);
+    main = main.trimmed();
+    if (main.isEmpty() || main.size() > MaxNumberChars)
+        return std::nullopt;
+    bool ok = false;
+    const double number = main.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < 0)
+        return std::nullopt;
+    return number;
+}
+
+QString mainCoin(const QString& coin)
+{
+    // A dual-mining rig may name both coins; rigs write them in any case.
+    return QStringView(coin).left(coin.indexOf(u'|')).trimmed().toString().toUpper();
+}
+
+int digitsAt(QStringView text, qsizetype& pos, int maxDigits)
+{
+    int value = 0;
+    int digits = 0;
+    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+        if (++digits > maxDigits)
+            return -1;
+        value = value * 10 + (text[pos].unicode() - u'0');
+        ++pos;
+    }
+    return digits == 0 ? -1 : value;
+}
+
+struct GpuTemperature {
+    int gpu;
+    int celsius;
+};
+
+// The temperatures of the GPU text ("GPU0[63℃（62）：305.1H/s]GPU1[...]"):
+// one per numbered block that holds digits before "℃"; blocks that do not
+// read, and repeated numbers, are left out.
+std::vector<GpuTemperature> gpuTemperatures(QStringView text)
+{
+    std::vector<GpuTemperature> found;
+    for (qsizetype pos = 0; (pos = text.indexOf(u"GPU", pos)) >= 0;) {
+        pos += 3;
+        const int gpu = digitsAt(text, pos, 3);
+        if (gpu < 0 || pos >= text.size() || text[pos] != u'[')
+            continue;
+        const qsizetype end = text.indexOf(u']', pos);
+        const QStringView block = text.mid(pos + 1, end < 0 ? -1 : end - pos - 1);
+        const qsizetype degree = block.indexOf(u'℃');
+        qsizetype start = degree;
+        while (start > 0 && block[start - 1] >= u'0' && block[start - 1] <= u'9')
+            --start;
+        qsizetype at = start;
+        const int celsius = degree > 0 ? digitsAt(block, at, 3) : -1;
+        const bool repeated =
+            std::any_of(found.begin(), found.end(), [gpu](auto& t) { return t.gpu == gpu; });
+        if (celsius >= 0 && at == degree && !repeated)
+            found.push_back({gpu, celsius});
+    }
+    return found;
+}
+
+// One rig, read once for all its series.
+struct PreparedRig {
+    const RigSample* sample;
+    QByteArray labels; // rig="…",ip="…",pcid="…"
+    QString coin;
+    std::optional<double> hashrate;
+    std::vector<GpuTemperature> temperatures;
+};
+
+void appendFamily(QByteArray& out, const char* name, const char* type, const char* help)
+{
+    out += "# HELP ";
+    out += name;
+    out += ' ';
+    out += help;
+    out += "\n# TYPE ";
+    out += name;
+    out += ' ';
+    out += type;
+    out += '\n';
+}
+
+void appendSample(QByteArray& out, const char* name, const QByteArray& labels, double value)
+{
+    out += name;
+    out += '{';
+    out += labels;
+    out += "} ";
+    appendNumber(out, value);
+    out += '\n';
+}
+
+void appendSample(QByteArray& out, const char* name, quint64 value)
+{
+    out += name;
+    out += ' ';
+    appendNumber(out, value);
+    out += '\n';
+}
+
+// HELP texts hold no backslash and no line feed, so they need no escaping.
+constexpr char RigsHelp[] = "已知矿机数（在线和离线）";
+constexpr char OnlineHelp[] = "在线矿机数";
+constexpr char CoinHashrateHelp[] = "在线矿机按币种合计的算力，单位见 unit 标签";
+constexpr char RigOnlineHelp[] = "矿机是否在线（1 在线，0 离线）";
+constexpr char RigStateHelp[] = "矿机状态，state 标签为状态名";
+constexpr char RigHashrateHelp[] = "在线矿机报告的总算力（主币），单位见 unit 标签";
+constexpr char RigTemperatureHelp[] = "在线矿机各显卡温度（摄氏度）";
+constexpr char LinesHelp[] = "矿机连接收到的数据行数";
+constexpr char LongLineHelp[] = "因数据行超过64KB而断开的连接数";
+constexpr char SilenceHelp[] = "因三分钟没有数据而断开的连接数";
+
+} // namespace
+
+FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
+{
+    FarmSnapshot snapshot;
+    snapshot.online = registry.onlineCount();
+    snapshot.linesRead = link.linesReceived();
+    snapshot.longLineCloses = link.longLineCloses();
+    snapshot.silenceCloses = registry.silenceCloses();
+    snapshot.rigs.reserve(std::size_t(registry.size()));
+    for (const RigKey key : registry.keys()) {
+        const RigRecord* record = registry.find(key);
+        if (!record)
+            continue;
+        snapshot.rigs.push_back({record->miner, record->IP, record->pcid, record->coin, record->speed,
+                                 record->GPU, record->state, record->online});
+    }
+    return snapshot;
+}
+
+QByteArray formatExposition(const FarmSnapshot& snapshot)
+{
+    // Label sets must not repeat within a series: where two records would
+    // write the same one (a copied agent on the same computer), the online
+    // one is written, else the first.
+    std::vector<PreparedRig> rigs;
+    rigs.reserve(snapshot.rigs.size());
+    QHash<QByteArray, std::size_t> byLabels;
+    byLabels.reserve(qsizetype(snapshot.rigs.size()));
+    for (const RigSample& sample : snapshot.rigs) {
+        PreparedRig rig{&sample, {}, {}, {}, {}};
+        rig.labels.reserve(64 + sample.miner.size() + sample.pcid.size());
+        rig.labels += "rig=\"";
+        appendLabelValue(rig.labels, sample.miner);
+        rig.labels += "\",ip=\"";
+        appendLabelValue(rig.labels, sample.ip);
+        rig.labels += "\",pcid=\"";
+        appendLabelValue(rig.labels, sample.pcid);
+        rig.labels += '"';
+        if (const auto it = byLabels.constFind(rig.labels); it != byLabels.cend()) {
+            if (sample.online && !rigs[*it].sample->online)
+                rigs[*it].sample = &sample;
+            continue;
+        }
+        byLabels.insert(rig.labels, rigs.size());
+        rigs.push_back(std::move(rig));
+    }
+    QMap<QString, double> totals;
+    for (const CoinUnit& known : MainCoinUnits)
+        totals.insert(QString::fromUtf16(known.coin), 0.0);
+    for (PreparedRig& rig : rigs) {
+        const RigSample& sample = *rig.sample;
+        rig.coin = mainCoin(sample.coin);
+        if (!sample.online)
+            continue; // an offline rig's last figures are history, not a reading
+        rig.hashrate = mainFigure(sample.speed);
+        rig.temperatures = gpuTemperatures(sample.gpu);
+        if (!rig.coin.isEmpty())
+            totals[rig.coin] += rig.hashrate.value_or(0.0);
+    }
+
+    QByteArray out;
+    out.reserve(qsizetype(2048 + rigs.size() * 400));
+    appendFamily(out, "rigmonitor_rigs", "gauge", RigsHelp);
+    appendSample(out, "rigmonitor_rigs", quint64(snapshot.rigs.size()));
+    appendFamily(out, "rigmonitor_rigs_online", "gauge", OnlineHelp);
+    appendSample(out, "rigmonitor_rigs_online", quint64(snapshot.online));
+
+    appendFamily(out, "rigmonitor_coin_hashrate", "gauge", CoinHashrateHelp);
+    const auto coinTotal = [&out](const QString& coin, double total) {
+        QByteArray labels = "coin=\"";
+        appendLabelValue(labels, coin);
+        labels += "\",unit=\"";
+        labels += unitOf(coin);
+        labels += '"';
+        appendSample(out, "rigmonitor_coin_hashrate", labels, total);
+    };
+    for (const CoinUnit& known : MainCoinUnits)
+        coinTotal(QString::fromUtf16(known.coin), totals.value(QString::fromUtf16(known.coin)));
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        if (unitOfCoin(it.key()).isEmpty())
+            coinTotal(it.key(), it.value());
+    }
+
+    appendFamily(out, "rigmonitor_rig_online", "gauge", RigOnlineHelp);
+    for (const PreparedRig& rig : rigs)
+        appendSample(out, "rigmonitor_rig_online", rig.labels, rig.sample->online ? 1.0 : 0.0);
+
+    appendFamily(out, "rigmonitor_rig_state", "gauge", RigStateHelp);
+    for (const PreparedRig& rig : rigs)
+        appendSample(out, "rigmonitor_rig_state",
+                     rig.labels + ",state=\"" + stateName(rig.sample->state) + '"', 1.0);
+
+    appendFamily(out, "rigmonitor_rig_hashrate", "gauge", RigHashrateHelp);
+    for (const PreparedRig& rig : rigs) {
+        if (!rig.hashrate)
+            continue;
+        QByteArray labels = rig.labels + ",coin=\"";
+        appendLabelValue(labels, rig.coin);
+        labels += "\",unit=\"";
+        labels += unitOf(rig.coin);
+        labels += '"';
+        appendSample(out, "rigmonitor_rig_hashrate", labels, *rig.hashrate);
+    }
+
+    appendFamily(out, "rigmonitor_rig_gpu_temperature_celsius", "gauge", RigTemperatureHelp);
+    for (const PreparedRig& rig : rigs) {
+        for (const GpuTemperature& t : rig.temperatures) {
+            QByteArray labels = rig.labels + ",gpu=\"";
+            appendNumber(labels, quint64(t.gpu));
+            labels += '"';
+            appendSample(out, "rigmonitor_rig_gpu_temperature_celsius", labels, double(t.celsius));
+        }
+    }
+
+    appendFamily(out, "rigmonitor_link_lines_total", "counter", LinesHelp);
+    appendSample(out, "rigmonitor_link_lines_total", snapshot.linesRead);
+    appendFamily(out, "rigmonitor_link_long_line_closes_total", "counter", LongLineHelp);
+    appendSample(out, "rigmonitor_link_long_line_closes_total", snapshot.longLineCloses);
+    appendFamily(out, "rigmonitor_link_silence_closes_total", "counter", SilenceHelp);
+    appendSample(out, "rigmonitor_link_silence_closes_total", snapshot.silenceCloses);
+    return out;
+}

@@ -1,0 +1,138 @@
+// The alarm sound on computers whose audio works, is missing or is broken.
+#include "alarms/alarmsound.h"
+#include "alarms/alarmtexts.h"
+#include "base/runlog.h"
+#include "support/manualclock.h"
+
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A short silent WAV: every GStreamer installation with the base plugins reads it.
+bool writeSilence(const QString& path)
+{
+    const quint32 samples = 800, rate = 8000;
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        wav.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        wav.append(reinterpret_cast<const char*>(&v), 2);
+    };
+    wav += "RIFF";
+    u32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(samples * 2);
+    wav.append(QByteArray(int(samples * 2), '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+} // namespace
+
+class TestAlarmSound : public QObject {
+    Q_OBJECT
+private slots:
+    void brokenAudioNeverTakesTheMonitorDown_data();
+    void brokenAudioNeverTakesTheMonitorDown();
+    void workingAudioPlays();
+};
+
+void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown_data()
+{
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("reason"); // empty: the backend's own words
+    // A check that crashes stands for a backend that crashes in the player.
+    QTest::newRow("backend crashes") << u"crash"_s << AlarmTexts::SoundCheckCrashed;
+    QTest::newRow("no check program") << u"missing"_s << AlarmTexts::SoundCheckMissing;
+    QTest::newRow("no audio plugins") << u"no plugins"_s << QString();
+}
+
+void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
+{
+    QFETCH(QString, computer);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QString program = AlarmSound::soundCheckProgram();
+    if (computer == u"no plugins") {
+        // The real check, with GStreamer finding no plugins at all.
+        qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", dir.path().toUtf8());
+        qputenv("GST_PLUGIN_PATH_1_0", dir.path().toUtf8());
+        qputenv("GST_REGISTRY_1_0", dir.filePath(u"registry.bin"_s).toUtf8());
+    } else if (computer == u"crash") {
+        program = dir.filePath(u"check"_s);
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nkill -SEGV $$\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    } else {
+        program = dir.filePath(u"rigmonitor-soundcheck"_s);
+    }
+    const QString sound = dir.filePath(u"ring.wav"_s);
+    QVERIFY(writeSilence(sound));
+
+    ManualClock clock;
+    RunLog log(clock);
+    AlarmSound alarm(log, program);
+    QCOMPARE(alarm.state(), AlarmSound::State::Unchecked);
+    QVERIFY(!alarm.findChild<QMediaPlayer*>()); // nothing made at start
+
+    alarm.play(sound);
+    QTRY_COMPARE_WITH_TIMEOUT(alarm.state(), AlarmSound::State::Unavailable,
+                              AlarmSound::CheckTimeoutMs + 2000);
+    alarm.play(sound);
+    alarm.play(sound);
+    QTest::qWait(50);
+    qunsetenv("GST_PLUGIN_SYSTEM_PATH_1_0");
+    qunsetenv("GST_PLUGIN_PATH_1_0");
+    qunsetenv("GST_REGISTRY_1_0");
+
+    // One entry says why; no player was ever made in this process.
+    QCOMPARE(log.entries().size(), size_t(1));
+    QVERIFY(log.entries().front().text.startsWith(AlarmTexts::SoundUnavailable));
+    if (!reason.isEmpty())
+        QCOMPARE(log.entries().front().text, AlarmTexts::SoundUnavailable + reason);
+    QVERIFY(!alarm.findChild<QMediaPlayer*>());
+}
+
+void TestAlarmSound::workingAudioPlays()
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(u"ring.wav"_s);
+    QVERIFY(writeSilence(sound));
+    ManualClock clock;
+    RunLog log(clock);
+    AlarmSound alarm(log);
+    alarm.play(sound);
+    QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs + 2000);
+    if (alarm.state() == AlarmSound::State::Unavailable) {
+        // A machine without any audio output: that is said once, plainly.
+        QCOMPARE(log.entries().size(), size_t(1));
+        QSKIP(qPrintable(u"this machine cannot play sound: "_s + log.entries().front().text));
+    }
+    QCOMPARE(alarm.state(), AlarmSound::State::Ready);
+    auto* player = alarm.findChild<QMediaPlayer*>(u"媒体播放_告警"_s);
+    QVERIFY(player);
+    QCOMPARE(player->source(), QUrl::fromLocalFile(sound));
+    QVERIFY(log.entries().empty());
+}
+
+QTEST_MAIN(TestAlarmSound)
+#include "tst_alarmsound.moc"
