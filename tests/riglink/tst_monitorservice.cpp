@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +93,16 @@ void MonitorServiceTest::startAndStopTexts()
     QCOMPARE(running.count(), 2);
     QCOMPARE(running.at(0).at(0).toBool(), true);
     QCOMPARE(running.at(1).at(0).toBool(), false);
+
+    // Started again, the service listens where its rigs found it before, and
+    // its own silence check runs only while it does.
+    const quint16 first = quint16(s.texts().at(1).mid(u"监控服务端口："_s.size()).toUInt());
+    auto* silenceCheck = s.service.findChild<QTimer*>(u"时钟_僵死检查"_s);
+    QVERIFY(silenceCheck && !silenceCheck->isActive());
+    QVERIFY(s.service.start());
+    QCOMPARE(s.service.port(), first);
+    QCOMPARE(silenceCheck->interval(), MonitorService::SilenceCheckMs);
+    QVERIFY(silenceCheck->isActive());
 }
 
 void MonitorServiceTest::startFailureLeavesServiceStopped()
