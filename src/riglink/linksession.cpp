@@ -215,8 +215,12 @@ void LinkSession::onLines(LinkConnection& connection, const std::vector<std::str
     LineFields latest;
     for (std::size_t i = lines.size(); i-- > 0;) {
         const LineStart start = lineStart(lines[i]);
-        if (start != LineStart::Other) {
-            m_lineKinds[i] = start == LineStart::Blank ? Blank : Record;
+        if (start == LineStart::Blank) {
+            m_lineKinds[i] = Blank;
+        } else if (start == LineStart::Record) {
+            m_lineKinds[i] = Record;
+        } else if (start == LineStart::Noise) {
+            m_lineKinds[i] = Noise;
         } else if (latest.full()) {
             m_lineKinds[i] = Unread;
         } else {

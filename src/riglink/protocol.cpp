@@ -90,14 +90,15 @@ template <typename OnItem> void forEachItem(std::string_view text, OnItem&& onIt
 }
 
 // Calls onField(field, value) for the pcid and version items of the
-// identity part, the first "{...}" of the line.
+// identity part, the "{...}" that ends the line: a miner name before it may
+// hold braces of its own, even item-like text.
 template <typename OnField> void forEachIdentityItem(std::string_view line, OnField&& onField)
 {
-    const std::size_t open = line.find('{');
-    if (open == std::string_view::npos)
+    const std::size_t close = line.find_last_not_of(" \t");
+    if (close == std::string_view::npos || close == 0 || line[close] != '}')
         return;
-    const std::size_t close = findByte(line, '}', open + 1);
-    if (close == std::string_view::npos)
+    const std::size_t open = line.rfind('{', close - 1);
+    if (open == std::string_view::npos)
         return;
     forEachItem(line.substr(open + 1, close - open - 1), [&](std::string_view key, std::string_view value) {
         if (sameBytes(key, "pcid"))
@@ -198,7 +199,14 @@ LineStart lineStart(std::string_view line)
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return LineStart::Blank;
-    return line[first] == '%' ? LineStart::Record : LineStart::Other;
+    switch (line[first]) {
+    case '%':
+        return LineStart::Record;
+    case '<':
+        return LineStart::Status;
+    default:
+        return LineStart::Noise;
+    }
 }
 
 StatusReport parseStatus(std::string_view line)

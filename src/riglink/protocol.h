@@ -93,7 +93,8 @@ template <typename OnLine> bool LineFramer::feed(std::string_view bytes, OnLine&
     return true;
 }
 
-// One status line: tags "<NAME:value>" and the identity part "{%pcid:..!%version:..!}".
+// One status line: tags "<NAME:value>" and the identity part "{%pcid:..!%version:..!}",
+// the braced part that ends the line (a miner name may hold braces of its own).
 // A tag whose value meets a "<" before its ">" is unclosed and fills nothing.
 // The first closed tag of each name counts. Allocates nothing.
 LineFields scanStatus(std::string_view line);
@@ -107,9 +108,10 @@ QList<RecordItem> parseRecordItems(std::string_view text);
 QList<RecordItem> parseRecordItems(QStringView text);
 
 // A line by its first character that is not blank: nothing at all, a
-// record ("%...", a configuration), or anything else, which is a status line
-// when scanStatus finds a field in it and noise when not.
-enum class LineStart { Blank, Record, Other };
+// record ("%...", a configuration), a status line ("<...", when scanStatus
+// finds a field in it; noise when not), or noise (anything else, whatever
+// tag-like text it holds).
+enum class LineStart { Blank, Record, Status, Noise };
 LineStart lineStart(std::string_view line);
 
 // Commands to a rig. A record travels as items "%key:value!"; a key that is

@@ -162,8 +162,9 @@ void LinkServerTest::linesArriveInBatches()
     QCOMPARE(link.of(LinkEvent::Kind::Connected).back().peerIp, address);
     QCOMPARE(link.server.connectionCount(), 1);
 
-    client.write("<矿工:rig-01><总算力:1>\r\n<总算力:2><code:>\n%wallet:0xabc!%pool:a:1!\nhello\nworld\n\n"
-                 "{%pcid:P1!}\n");
+    // Only lines that start with "<" are status lines, whatever tag-like text the others hold.
+    client.write("<矿工:rig-01><总算力:1>\r\n<总算力:2><code:>\n%wallet:0xabc!%pool:a:1!\nhello\n"
+                 "x<矿工:forged>{%pcid:X!}\n\n<矿工:rig-01>{%pcid:P1!}\n");
     QTRY_VERIFY(link.reported(id).has(StatusField::Pcid));
     QTRY_COMPARE(link.of(LinkEvent::Kind::Config, id).size(), std::size_t(1));
     const StatusReport status = link.reported(id);

@@ -82,7 +82,16 @@ void ProtocolTest::statusTags_data()
     QTest::newRow("identity: first pcid wins, other keys skipped")
         << "{%mac:x!%pcid:A!%pcid:B!}"_ba << QStringList{u"pcid=A"_s};
     QTest::newRow("identity without closing brace") << "<矿工:r>{%pcid:ABC!"_ba << QStringList{u"miner=r"_s};
-    QTest::newRow("only the first brace part") << "{%version:1!}{%pcid:X!}"_ba << QStringList{u"version=1"_s};
+    QTest::newRow("identity not at the end") << "{%pcid:ABC!}<矿工:r>"_ba << QStringList{u"miner=r"_s};
+    QTest::newRow("only the last brace part") << "{%version:1!}{%pcid:X!}"_ba << QStringList{u"pcid=X"_s};
+    // Braces are legal in a miner name: the identity is still the part at the end.
+    QTest::newRow("braces in the miner name")
+        << "<矿工:brace{x}01><币种:ETH>{%pcid:P1!%version:2!}"_ba
+        << QStringList{u"coin=ETH"_s, u"miner=brace{x}01"_s, u"pcid=P1"_s, u"version=2"_s};
+    QTest::newRow("an item-like miner name is no identity")
+        << "<矿工:a{%pcid:fake!}b>"_ba << QStringList{u"miner=a{%pcid:fake!}b"_s};
+    QTest::newRow("identity before trailing blanks") << "<矿工:r>{%pcid:P!} \t"_ba
+                                                     << QStringList{u"miner=r"_s, u"pcid=P"_s};
     QTest::newRow("invalid UTF-8 becomes replacement characters")
         << "<矿工:a\xff b><币种:\xe7\x9f>"_ba
         << QStringList{u"coin="_s + QChar::ReplacementCharacter + QChar::ReplacementCharacter,
@@ -132,13 +141,17 @@ void ProtocolTest::lineStarts_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<LineStart>("start");
 
-    QTest::newRow("status") << "<矿工:r><总算力:1>"_ba << LineStart::Other;
+    QTest::newRow("status") << "<矿工:r><总算力:1>"_ba << LineStart::Status;
+    QTest::newRow("status after blanks") << " <矿工:r>"_ba << LineStart::Status;
     QTest::newRow("config") << "%wallet:a!%ddig:1!"_ba << LineStart::Record;
     QTest::newRow("config after blanks") << " \t%wallet:a!"_ba << LineStart::Record;
     QTest::newRow("percent signs without an item") << "%%%"_ba << LineStart::Record;
     QTest::newRow("empty") << ""_ba << LineStart::Blank;
     QTest::newRow("blanks") << " \t "_ba << LineStart::Blank;
-    QTest::newRow("text") << "hello rig"_ba << LineStart::Other;
+    QTest::newRow("text") << "hello rig"_ba << LineStart::Noise;
+    // Tag-like text after anything else is not a status line.
+    QTest::newRow("tags after garbage") << "x<矿工:r><总算力:1>{%pcid:P!}"_ba << LineStart::Noise;
+    QTest::newRow("identity alone") << "{%pcid:P!}"_ba << LineStart::Noise;
 }
 
 void ProtocolTest::lineStarts()
