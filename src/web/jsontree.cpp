@@ -407,6 +407,36 @@ QString JsonText::numberText(double value)
     return QString::fromLatin1(out);
 }
 
+namespace {
+// The power of ten of the first significant digit of a JSON number without
+// its sign ("123.4e5" is 7, "0.05" is -2); saturates instead of overflowing.
+long long decimalExponent(QByteArrayView number)
+{
+    const qsizetype e = std::max(number.indexOf('e'), number.indexOf('E'));
+    const QByteArrayView mantissa = e < 0 ? number : number.first(e);
+    long long exponent = 0;
+    if (e >= 0) {
+        QByteArrayView digits = number.sliced(e + 1);
+        const bool negative = digits.startsWith('-');
+        if (negative || digits.startsWith('+'))
+            digits = digits.sliced(1);
+        for (const char c : digits)
+            exponent = std::min<long long>(exponent * 10 + (c - '0'), 1LL << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    const qsizetype point = mantissa.indexOf('.');
+    const qsizetype integerDigits = point < 0 ? mantissa.size() : point;
+    for (qsizetype i = 0; i < mantissa.size(); ++i) {
+        if (mantissa[i] == '.' || mantissa[i] == '0')
+            continue;
+        const qsizetype position = i < integerDigits ? integerDigits - 1 - i : integerDigits - i;
+        return exponent + position;
+    }
+    return std::numeric_limits<long long>::min() / 2; // zero: as small as it gets
+}
+} // namespace
+
 bool JsonText::readNumber(QStringView text, double& out)
 {
     const QByteArray latin = text.trimmed().toLatin1();
@@ -420,10 +450,11 @@ bool JsonText::readNumber(QStringView text, double& out)
     if (result.ptr != end)
         return false;
     if (result.ec == std::errc::result_out_of_range) {
-        // Beyond double: JavaScript gives Infinity or 0.
-        const bool tiny = latin.contains("e-") || latin.contains("E-");
-        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-        out = latin.startsWith('-') ? -magnitude : magnitude;
+        // Beyond double: JavaScript gives Infinity or 0, whichever side of 1
+        // the number lies on; its decimal exponent tells which.
+        const double magnitude =
+            decimalExponent(latin.sliced(first)) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        out = first ? -magnitude : magnitude;
         return true;
     }
     return result.ec == std::errc();

@@ -138,6 +138,13 @@ void JsonDocumentTest::numbersReadAsJavaScriptWritesThem_data()
                                   << u"1.2345678901234569e+23"_s;
     QTest::newRow("negative") << u"-245.52"_s << u"-245.52"_s << u"-245.52"_s;
     QTest::newRow("beyond double") << u"1e400"_s << u"Infinity"_s << u"null"_s;
+    QTest::newRow("beyond double, negative") << u"-1e400"_s << u"-Infinity"_s << u"null"_s;
+    QTest::newRow("huge despite a negative exponent")
+        << u"1"_s + QString(400, u'0') + u"e-10"_s << u"Infinity"_s << u"null"_s;
+    QTest::newRow("huge fraction") << u"0.00"_s + QString(3, u'0') + u"5e400"_s << u"Infinity"_s << u"null"_s;
+    QTest::newRow("below double") << u"1e-400"_s << u"0"_s << u"0"_s;
+    QTest::newRow("tiny despite a positive exponent")
+        << u"0."_s + QString(400, u'0') + u"1e+10"_s << u"0"_s << u"0"_s;
 }
 
 void JsonDocumentTest::numbersReadAsJavaScriptWritesThem()
