@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF "$@" >/dev/null
-cmake --build build-package -j "$(nproc)" --target rigmonitor rigagent
+# Everything, so that every installed program is built (tests are off).
+cmake --build build-package -j "$(nproc)"
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 realpath build-package/*.deb
