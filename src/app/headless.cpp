@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include "base/printabletext.h"
 #include "base/runlog.h"
 
 #include <cstdio>
@@ -13,28 +14,21 @@ void printLine(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-QString oneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    while (text.startsWith(QLatin1Char('\n')))
-        text.remove(0, 1);
-    return text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-}
 } // namespace
 
 void HeadlessPrompter::inform(const QString& title, const QString& text)
 {
-    printLine(stderr, title + QStringLiteral(": ") + oneLine(text));
+    printLine(stderr, title + QStringLiteral(": ") + printableLine(text));
 }
 
 void HeadlessPrompter::warn(const QString& title, const QString& text)
 {
-    printLine(stderr, title + QStringLiteral(": ") + oneLine(text));
+    printLine(stderr, title + QStringLiteral(": ") + printableLine(text));
 }
 
 void HeadlessPrompter::ask(const QString& title, const QString& question, std::function<void(bool)> onAnswer)
 {
-    printLine(stderr, title + QStringLiteral(": ") + oneLine(question) + QStringLiteral(" -> yes"));
+    printLine(stderr, title + QStringLiteral(": ") + printableLine(question) + QStringLiteral(" -> yes"));
     onAnswer(true);
 }
 
@@ -42,6 +36,6 @@ void echoRunLogToStdout(RunLog& log)
 {
     QObject::connect(&log, &RunLog::entryAdded, &log, [](const RunLogEntry& entry) {
         printLine(stdout, entry.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\t') +
-                              oneLine(entry.text));
+                              printableLine(entry.text));
     });
 }

@@ -3,6 +3,7 @@
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "console/commandline.h"
+#include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,12 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
       metrics(service.registry(), service.link())
 {
     runLog.setLogFile(&logFile);
+    IniFile::removeStaleSaves(settings.configPath());
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, [this](const QString& name) {
+        runLog.add(ConsoleTexts::StopSignal.arg(name));
+        service.stop();
+        QCoreApplication::quit();
+    });
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
 #include "base/logfile.h"
@@ -33,4 +34,5 @@ public:
     IoThread io;
     MonitorService service;
     MetricsServer metrics; // listens only with an endpoint
+    StopSignals stopSignals;
 };

@@ -2,9 +2,13 @@
 
 #include "base/cp936.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +246,13 @@ bool IniFile::save(const QList<Line>& lines)
         data += line.raw;
         data += "\r\n";
     }
+    // A new file is made for the owner alone first; the save keeps the
+    // permissions of the file it replaces.
+    if (!QFileInfo::exists(m_path)) {
+        QFile created(m_path);
+        if (!created.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -272,4 +283,22 @@ QString IniFile::decodeText(QByteArrayView bytes) const
 QByteArray IniFile::encodeText(QStringView text) const
 {
     return m_utf8 ? text.toUtf8() : Cp936::encode(text);
+}
+
+int IniFile::removeStaleSaves(const QString& path)
+{
+    const QFileInfo target(path);
+    // QSaveFile's temporary name: the file's name, a dot and six letters or digits.
+    static const QRegularExpression pattern(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    const QFileInfoList candidates = target.dir().entryInfoList(
+        {target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& candidate : candidates) {
+        if (!pattern.match(candidate.fileName().mid(target.fileName().size())).hasMatch())
+            continue;
+        // Only our own: another user's files are not ours to judge.
+        if (candidate.ownerId() == ::getuid() && QFile::remove(candidate.filePath()))
+            ++removed;
+    }
+    return removed;
 }

@@ -8,7 +8,9 @@
 
 // A Windows INI file in CP936 with CRLF line ends. Reading keeps every line as
 // it was, so a save changes only the key written and keeps every other
-// section, key, comment and their order. Saves are atomic (QSaveFile).
+// section, key, comment and their order. Saves are atomic (QSaveFile); a
+// file the program creates is readable by its owner only, since it may hold
+// the restore password's one-way form.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -35,6 +37,12 @@ public:
 
     // False when the file exists but could not be read at the last reload.
     bool isReadable() const { return !m_unreadable; }
+
+    // Removes the temporary copies that saves of the file at path left behind
+    // when the program was killed during one ("config.ini.Ab12Cd" beside
+    // "config.ini"). For the start, while no save of ours runs. Returns how
+    // many were removed.
+    static int removeStaleSaves(const QString& path);
 
 private:
     struct Line {

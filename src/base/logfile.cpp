@@ -1,6 +1,7 @@
 #include "base/logfile.h"
 
 #include "base/cp936.h"
+#include "base/printabletext.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -8,43 +9,13 @@
 #include <QFileInfo>
 #endif
 
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-// One entry is one line: each run of line breaks inside the text becomes
-// " / "; breaks at its start or end carry nothing and are dropped.
-QString oneLine(const QString& text)
-{
-    QString line;
-    line.reserve(text.size() + 8);
-    bool pendingBreak = false;
-    for (const QChar c : text) {
-        if (isLineBreak(c)) {
-            pendingBreak = !line.isEmpty();
-            continue;
-        }
-        if (pendingBreak) {
-            line += u" / ";
-            pendingBreak = false;
-        }
-        line += c;
-    }
-    return line;
-}
-
-} // namespace
-
 LogFile::LogFile(QString path, qint64 maxBytes)
     : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_maxBytes(maxBytes), m_file(m_path)
 {}
 
 QByteArray LogFile::formatLine(const QDateTime& time, const QString& text)
 {
-    return Cp936::encode(time.toString(u"yyyy-MM-dd hh:mm:ss") + u'\t' + oneLine(text) +
+    return Cp936::encode(time.toString(u"yyyy-MM-dd hh:mm:ss") + u'\t' + printableLine(text) +
                          QLatin1String("\r\n"));
 }
 
@@ -80,7 +51,9 @@ bool LogFile::append(const QDateTime& time, const QString& text)
 bool LogFile::open()
 {
     // Unbuffered: each entry reaches the file at once, so a crash loses none.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Made for the owner alone: the log names rigs, addresses and what the operator did.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     m_size = m_file.size();
     return true;

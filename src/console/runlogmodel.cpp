@@ -1,5 +1,7 @@
 #include "console/runlogmodel.h"
 
+#include "base/printabletext.h"
+
 #include "console/consoletexts.h"
 
 #include <QRegularExpression>
@@ -73,12 +75,6 @@ Qt::ItemFlags RunLogModel::flags(const QModelIndex& index) const
                            : Qt::NoItemFlags;
 }
 
-QString RunLogModel::oneLine(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
-    return trimBreaks(text).replace(breaks, QStringLiteral(" "));
-}
-
 QString RunLogModel::timeText(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -87,7 +83,7 @@ QString RunLogModel::timeText(const QDateTime& time)
 RunLogModel::Row RunLogModel::makeRow(const RunLogEntry& entry)
 {
     QString full = trimBreaks(entry.text);
-    return {timeText(entry.time), oneLine(full), full};
+    return {timeText(entry.time), printableLine(full), full};
 }
 
 void RunLogModel::onEntryAdded(const RunLogEntry& entry)

@@ -27,7 +27,7 @@ public:
 
     // A text on one line: leading and trailing breaks dropped, every inner
     // run of breaks shown as one space.
-    static QString oneLine(const QString& text);
+
     static QString timeText(const QDateTime& time);
 
 private:

@@ -91,11 +91,14 @@ void LinkPoller::pass()
     // Never waits: the tick is the wait.
     const int ready = ::epoll_wait(m_epoll, m_events.data(), int(m_events.size()), 0);
     for (int i = 0; i < ready; ++i) {
-        const auto it = m_watched.find(m_events[std::size_t(i)].data.u64);
+        // epoll_event is packed: its fields are copied out, never bound to a reference.
+        const std::uint64_t id = m_events[std::size_t(i)].data.u64;
+        const std::uint32_t events = m_events[std::size_t(i)].events;
+        const auto it = m_watched.find(id);
         if (it == m_watched.end())
             continue; // closed since
         const std::shared_ptr<LinkConnection> connection = it->second;
-        serve(*connection, m_events[std::size_t(i)].events);
+        serve(*connection, events);
     }
     if (!m_unread.empty())
         passAgain();
@@ -152,12 +155,27 @@ bool LinkConnection::handle(std::uint32_t events)
     if (m_closed.load())
         return false;
     bool more = false;
-    if (events & PeerGone)
-        m_peerClosing = true;
-    if (events & (EPOLLIN | PeerGone))
-        more = readAvailable();
-    if ((events & EPOLLOUT) && !m_closed.load())
-        sendQueued();
+    QString failure;
+    // A fault in this connection's handling (memory for a huge batch, say)
+    // ends this connection, with a note, never the link for every rig.
+    try {
+        if (events & PeerGone)
+            m_peerClosing = true;
+        if (events & (EPOLLIN | PeerGone))
+            more = readAvailable();
+        if ((events & EPOLLOUT) && !m_closed.load())
+            sendQueued();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("?");
+    }
+    if (!failure.isNull()) {
+        const QString text = LinkTexts::HandlerFailed.arg(m_peerIp, failure);
+        m_session->note(text);
+        close(text);
+        return false;
+    }
     return more && !m_closed.load();
 }
 

@@ -54,6 +54,9 @@ inline const QString NoteNeverSpoke = QStringLiteral("，三分钟内没有数�
 // The link's own notes (run log); the peer's IP follows.
 inline const QString LineTooLong = QStringLiteral("数据行超过64KB，已断开连接：");
 inline const QString Unrecognised = QStringLiteral("收到无法识别的数据，来自：");
+// A connection's handling failed inside the monitor ("%1": address, "%2": the
+// reason); that connection is closed and every other goes on.
+inline const QString HandlerFailed = QStringLiteral("处理矿机连接时出错，已断开连接：%1（%2）");
 // Why a connection was closed (Disconnected events).
 inline const QString ClosedByMonitor = QStringLiteral("监控器断开连接");
 

@@ -23,6 +23,8 @@ private slots:
     void iniUnwritable_data();
     void iniUnwritable();
     void iniKeepsWritesOfAnotherWriter();
+    void iniNewFilesForTheOwnerOnly();
+    void iniStaleSavesRemoved();
 
     // tst_settings.cpp
     void settingsLayering();
@@ -37,4 +39,6 @@ private slots:
     void runLogCap();
     void runLogNoteGoesToFileOnly();
     void systemClockTellsLocalTime();
+    void printableLine_data();
+    void printableLine();
 };

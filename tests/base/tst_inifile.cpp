@@ -2,6 +2,7 @@
 
 #include "base/cp936.h"
 #include "base/inifile.h"
+#include "base/logfile.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -261,4 +262,41 @@ void TestBase::iniKeepsWritesOfAnotherWriter()
     const IniFile reread(path);
     QCOMPARE(reread.value(u"告警设置"_s, u"温度"_s), u"85"_s);
     QCOMPARE(reread.value(u"Tray"_s, u"Password"_s), u"x"_s);
+}
+
+void TestBase::iniNewFilesForTheOwnerOnly()
+{
+    // config.ini may hold the restore password's one-way form, the log what
+    // the operator did: nobody else on the computer reads them.
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(u"config.ini"_s));
+    QVERIFY(ini.setValue(u"Tray"_s, u"Password"_s, u"x"_s));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QCOMPARE(QFile::permissions(ini.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+    QVERIFY(ini.setValue(u"Tray"_s, u"Password"_s, u"y"_s)); // a save keeps them
+    QCOMPARE(QFile::permissions(ini.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+
+    LogFile log(dir.filePath(u"LanmaiMonitor.log"_s));
+    QVERIFY(log.append(QDateTime::currentDateTime(), u"上线"_s));
+    QCOMPARE(QFile::permissions(log.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+}
+
+void TestBase::iniStaleSavesRemoved()
+{
+    // A save killed half way leaves its temporary copy; the next start removes
+    // such copies of config.ini, and nothing else.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"config.ini"_s);
+    QVERIFY(writeBytes(config, "[Tray]\r\nPassword=x\r\n"));
+    const QStringList stale{u"config.ini.Ab12Cd"_s, u"config.ini.000000"_s};
+    const QStringList kept{u"config.ini.bak"_s, u"config.ini.Ab12Cd7"_s, u"config.ini.Ab-2Cd"_s,
+                           u"other.ini.Ab12Cd"_s};
+    for (const QString& name : stale + kept)
+        QVERIFY(writeBytes(dir.filePath(name), "[Tray]\r\n"));
+
+    QCOMPARE(IniFile::removeStaleSaves(config), int(stale.size()));
+    for (const QString& name : stale)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept + QStringList{u"config.ini"_s})
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
 }

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/cp936.h"
 #include "base/logfile.h"
+#include "base/printabletext.h"
 #include "base/programfiles.h"
 #include "base/runlog.h"
 #include "support/manualclock.h"
@@ -54,7 +55,7 @@ void TestBase::logLineFormat_data()
     QTest::newRow("run of breaks") << u"a\r\n\r\n\nb"_s << u"a / b"_s;
     QTest::newRow("trailing break") << u"a\r\n"_s << u"a"_s;
     QTest::newRow("only breaks") << u"\r\n"_s << QString();
-    QTest::newRow("horizontal bar and tab") << u"岚迈―矿工\t监视器"_s << u"岚迈―矿工\t监视器"_s;
+    QTest::newRow("horizontal bar and tab") << u"岚迈―矿工\t监视器"_s << u"岚迈―矿工^I监视器"_s;
 }
 
 void TestBase::logLineFormat()
@@ -202,4 +203,34 @@ void TestBase::systemClockTellsLocalTime()
             qputenv("TZ", previous);
         tzset();
     }
+}
+
+void TestBase::printableLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    // Line breaks as the log file writes them (see logLineFormat), Unicode's too.
+    QTest::newRow("Unicode separators") << u"a\u2028b\u2029\u0085c"_s << u"a / b / c"_s;
+    QTest::newRow("blanks kept") << u" a  b "_s << u" a  b "_s;
+    // A rig's name must not erase the operator's terminal line or forge a
+    // log entry with a tab and a time of its own.
+    QTest::newRow("escape sequence") << u"rig\x1b[2K\x1b[1A上线"_s << u"rig^[[2K^[[1A上线"_s;
+    QTest::newRow("tab and a forged time")
+        << u"rig\t2026-01-01 00:00:00\t上线"_s << u"rig^I2026-01-01 00:00:00^I上线"_s;
+    QTest::newRow("bell, NUL, DEL") << QString(u"a\u0007b"_s + QChar(u'\0') + u"c\u007f"_s) << u"a^Gb^@c^?"_s;
+    QTest::newRow("C1 control") << u"a\u009bb"_s << u"a<U+009B>b"_s;
+    QTest::newRow("Chinese and symbols kept") << u"矿工：rig-1 ℃ ―"_s << u"矿工：rig-1 ℃ ―"_s;
+}
+
+void TestBase::printableLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(::printableLine(text), shown);
+    // The log file's line is the same, one line of CP936.
+    const QByteArray line = LogFile::formatLine(QDateTime(QDate(2026, 1, 1), QTime(8, 0)), text);
+    QCOMPARE(line.count('\t'), 1);
+    QCOMPARE(line.count('\n'), 1);
+    QVERIFY(!line.contains('\x1b'));
 }

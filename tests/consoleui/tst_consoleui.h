@@ -31,8 +31,6 @@ private slots:
     void contextMenus();
 
     // tst_runlogview.cpp
-    void oneLine_data();
-    void oneLine();
     void runLogView();
     void runLogBurstKeepsCap();
 

@@ -11,26 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-void TestConsoleUi::oneLine_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("leading break") << u"\r\n上线"_s << u"上线"_s;
-    QTest::newRow("inner break") << u"矿工：rig-7\r\n上线"_s << u"矿工：rig-7 上线"_s;
-    QTest::newRow("run of breaks, trailing break") << u"a\r\n\r\nb\n"_s << u"a b"_s;
-    QTest::newRow("lone CR and LF") << u"a\rb\nc"_s << u"a b c"_s;
-    QTest::newRow("only breaks") << u"\r\n\r\n"_s << QString();
-    QTest::newRow("blanks kept") << u" a  b "_s << u" a  b "_s;
-}
-
-void TestConsoleUi::oneLine()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(RunLogModel::oneLine(text), shown);
-}
-
 void TestConsoleUi::runLogView()
 {
     ConsoleFixture f;
@@ -53,7 +33,8 @@ void TestConsoleUi::runLogView()
     f.runLog.add(u"\r\n矿工：rig-7\r\n上线"_s);
     QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), u"2026-03-04 05:06:07"_s);
-    QCOMPARE(model->index(0, 1).data().toString(), u"矿工：rig-7 上线"_s);
+    // One line, as the log file writes it.
+    QCOMPARE(model->index(0, 1).data().toString(), u"矿工：rig-7 / 上线"_s);
     const Qt::ItemFlags flags = model->flags(model->index(0, 1));
     QVERIFY(!(flags & (Qt::ItemIsUserCheckable | Qt::ItemIsEditable)));
 

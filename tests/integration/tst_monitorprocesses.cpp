@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 namespace {
 const QString Online = QStringLiteral("上线");
 const QString Lost = QStringLiteral("与监控器断开连接");
@@ -43,6 +45,8 @@ private slots:
     void portInUseGivesFailureText();
     void secondInstanceIsRefused();
     void metricsEndpointServesTheFarm();
+    void stopSignalEndsCleanly_data();
+    void stopSignalEndsCleanly();
 
 private:
     TestProcess* startMonitor(const QStringList& extra = {});
@@ -158,6 +162,31 @@ void TestMonitorProcesses::portInUseGivesFailureText()
     // The monitor stays up, so the operator can try again.
     QTest::qWait(500);
     QCOMPARE(monitor->process().state(), QProcess::Running);
+}
+
+void TestMonitorProcesses::stopSignalEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("systemd stops the service") << int(SIGTERM) << QStringLiteral("SIGTERM");
+    QTest::newRow("Ctrl+C in a terminal") << int(SIGINT) << QStringLiteral("SIGINT");
+}
+
+void TestMonitorProcesses::stopSignalEndsCleanly()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, name);
+    TestProcess* monitor = startMonitor({QStringLiteral("--start")});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(Started), 10000);
+    startAgent(QStringLiteral("sig"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 2, 15000);
+
+    QVERIFY(::kill(pid_t(monitor->process().processId()), signalNumber) == 0);
+    QVERIFY(monitor->process().waitForFinished(10000));
+    QCOMPARE(monitor->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor->process().exitCode(), 0);
+    // The log file says why the monitor ended, like any other stop.
+    QVERIFY(logFileText().contains(QStringLiteral("收到系统的停止请求（%1）").arg(name)));
 }
 
 void TestMonitorProcesses::secondInstanceIsRefused()
