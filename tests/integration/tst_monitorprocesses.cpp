@@ -25,12 +25,6 @@ const QString Started = QStringLiteral("监控服务启动成功！");
 const QString StartFailed = QStringLiteral("监控服务启动失败");
 const QString AlreadyRunning = QStringLiteral("岚迈矿工监视器已运行，请不要重复运行！");
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
 } // namespace
 
 class TestMonitorProcesses : public QObject {
@@ -51,6 +45,7 @@ private slots:
 private:
     TestProcess* startMonitor(const QStringList& extra = {});
     TestProcess* startAgent(const QString& prefix, int rigs);
+    quint16 linkPort();
     QString logFileText() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -64,11 +59,14 @@ void TestMonitorProcesses::init()
     // A fresh program folder per case: its log file speaks of this case only.
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_port = freePort();
+    // The monitor picks a free port itself and names it; a port found free
+    // here and released could be taken by another suite meanwhile.
+    m_port = 0;
     m_env = QProcessEnvironment::systemEnvironment();
     // One lock per case, so a case never meets the previous case's monitor.
+    static int cases = 0;
     m_env.insert(QStringLiteral("RIGMON_INSTANCE_KEY"),
-                 QStringLiteral("itest-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_port));
+                 QStringLiteral("itest-%1-%2").arg(QCoreApplication::applicationPid()).arg(++cases));
 }
 
 void TestMonitorProcesses::cleanup()
@@ -88,12 +86,23 @@ TestProcess* TestMonitorProcesses::startMonitor(const QStringList& extra)
     return monitor;
 }
 
+quint16 TestMonitorProcesses::linkPort()
+{
+    // The port the case's monitor announced in its run log.
+    const QString announced = QStringLiteral("监控服务端口：");
+    if (m_port == 0 && !m_processes.isEmpty() &&
+        QTest::qWaitFor([&] { return m_processes.first()->hasOut(announced); }, 10000))
+        m_port = quint16(m_processes.first()->out().filter(announced).first().section(announced, 1).toUInt());
+    return m_port;
+}
+
 TestProcess* TestMonitorProcesses::startAgent(const QString& prefix, int rigs)
 {
+    const quint16 port = linkPort();
     auto* agent = new TestProcess(QStringLiteral("rigagent"));
     m_processes << agent;
     agent->start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                  QString::number(m_port), QStringLiteral("--rigs"), QString::number(rigs),
+                  QString::number(port), QStringLiteral("--rigs"), QString::number(rigs),
                   QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--name-prefix"),
                   prefix});
     return agent;
@@ -152,7 +161,8 @@ void TestMonitorProcesses::restartedAgentFindsItsRecord()
 void TestMonitorProcesses::portInUseGivesFailureText()
 {
     QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress::Any, m_port));
+    QVERIFY(squatter.listen(QHostAddress::Any, 0));
+    m_port = squatter.serverPort();
 
     TestProcess* monitor = startMonitor({QStringLiteral("--start")});
     QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(StartFailed), 10000);
@@ -201,7 +211,7 @@ void TestMonitorProcesses::secondInstanceIsRefused()
     auto* second = new TestProcess(QStringLiteral("rigmonitor"));
     m_processes << second;
     second->start({QStringLiteral("--headless"), QStringLiteral("--data-dir"), otherDir.path(),
-                   QStringLiteral("--link-port"), QString::number(freePort())},
+                   QStringLiteral("--link-port"), QStringLiteral("0")},
                   m_env);
     QVERIFY(second->process().waitForFinished(10000));
     QVERIFY(second->process().exitCode() != 0);
