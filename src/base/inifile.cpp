@@ -95,6 +95,7 @@ void IniFile::reload()
 {
     m_lines.clear();
     m_utf8 = false;
+    m_newline = "\r\n";
     m_unreadable = false;
     m_stamp = currentStamp();
     if (!m_stamp.exists)
@@ -113,16 +114,28 @@ void IniFile::reload()
         m_utf8 = true;
         data.remove(0, Utf8Bom.size());
     }
-    const QList<QByteArray> rawLines = data.split('\n');
-    // The text after the last line end is a line only when it holds something.
-    const qsizetype count = rawLines.last().isEmpty() ? rawLines.size() - 1 : rawLines.size();
-    m_lines.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        QByteArray raw = rawLines[i];
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        m_lines.append(parseLine(std::move(raw)));
+    // CR LF, LF and a lone CR (old Mac editors, a hand edit) each end a line.
+    qsizetype start = 0;
+    int crlf = 0, lf = 0, cr = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] != '\n' && data[i] != '\r')
+            continue;
+        Line line = parseLine(data.sliced(start, i - start));
+        const qsizetype endLength = data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1;
+        line.end = data.sliced(i, endLength);
+        ++(endLength == 2 ? crlf : data[i] == '\n' ? lf : cr);
+        m_lines.append(std::move(line));
+        i += endLength - 1;
+        start = i + 1;
     }
+    // Lines a save adds end as most of the file's lines do.
+    if (lf > crlf && lf >= cr)
+        m_newline = "\n";
+    else if (cr > crlf && cr > lf)
+        m_newline = "\r";
+    // The text after the last line end is a line only when it holds something.
+    if (start < data.size())
+        m_lines.append(parseLine(data.sliced(start)));
 }
 
 IniFile::Line IniFile::parseLine(QByteArray raw) const
@@ -210,13 +223,24 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         Line& line = lines[keyLine];
         if (line.value == readValue(written))
             return true;
+        QByteArray end = std::move(line.end);
         line = parseLine(encodeText(line.name) + '=' + encodeText(written));
+        line.end = std::move(end);
     } else {
-        const Line newKey = parseLine(encodeText(keyName) + '=' + encodeText(written));
+        Line newKey = parseLine(encodeText(keyName) + '=' + encodeText(written));
+        newKey.end = m_newline;
+        // The line a new one follows needs an end of its own, even the file's last.
+        const auto endPrevious = [&](qsizetype at) {
+            if (at > 0 && lines[at - 1].end.isEmpty())
+                lines[at - 1].end = m_newline;
+        };
         const int sectionLine = findSection(sectionName);
         if (sectionLine < 0) {
-            lines.append(parseLine('[' + encodeText(sectionName) + ']'));
-            lines.append(newKey);
+            endPrevious(lines.size());
+            Line section = parseLine('[' + encodeText(sectionName) + ']');
+            section.end = m_newline;
+            lines.append(std::move(section));
+            lines.append(std::move(newKey));
         } else {
             // After the section's last key, so comments and blank lines that
             // lead into the next section stay with it.
@@ -226,7 +250,8 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
                 if (lines[i].kind == Line::Kind::Key)
                     at = i + 1;
             }
-            lines.insert(at, newKey);
+            endPrevious(at);
+            lines.insert(at, std::move(newKey));
         }
     }
     if (!save(lines))
@@ -244,7 +269,7 @@ bool IniFile::save(const QList<Line>& lines)
         data += Utf8Bom;
     for (const Line& line : lines) {
         data += line.raw;
-        data += "\r\n";
+        data += line.end;
     }
     // A new file is made for the owner alone first; the save keeps the
     // permissions of the file it replaces.

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// A Windows INI file in CP936 with CRLF line ends. Reading keeps every line as
-// it was, so a save changes only the key written and keeps every other
-// section, key, comment and their order. Saves are atomic (QSaveFile); a
+// A Windows INI file in CP936 with CRLF line ends (LF and a lone CR read as
+// well). Reading keeps every line and line end as it was, so a save changes
+// only the line of the key written and keeps every other byte. Saves are atomic (QSaveFile); a
 // file the program creates is readable by its owner only, since it may hold
 // the restore password's one-way form.
 class IniFile {
@@ -48,6 +48,7 @@ private:
     struct Line {
         enum class Kind { Other, Section, Key };
         QByteArray raw; // as in the file, without its line end
+        QByteArray end; // its line end as in the file ("\r\n", "\n", "\r"; none at the end)
         Kind kind = Kind::Other;
         QString name;  // section or key name, trimmed
         QString value; // a key's value as Windows reads it
@@ -70,7 +71,8 @@ private:
 
     QString m_path;
     QList<Line> m_lines;
-    bool m_utf8 = false; // began with a UTF-8 byte order mark: it stays UTF-8
+    bool m_utf8 = false;           // began with a UTF-8 byte order mark: it stays UTF-8
+    QByteArray m_newline = "\r\n"; // for lines a save adds: the file's most common line end
     bool m_unreadable = false;
     Stamp m_stamp;
 };

@@ -25,6 +25,7 @@ private slots:
     void iniKeepsWritesOfAnotherWriter();
     void iniNewFilesForTheOwnerOnly();
     void iniStaleSavesRemoved();
+    void iniCrOnlyFileSavedWithoutDuplicates();
 
     // tst_settings.cpp
     void settingsLayering();

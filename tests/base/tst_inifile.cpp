@@ -67,6 +67,11 @@ void TestBase::iniRead_data()
                                            << u"监控器"_s << u"开机启动"_s << true << u"假"_s;
     QTest::newRow("no line end at the end")
         << gb(u"[a]\r\nk=岚迈"_s) << u"a"_s << u"k"_s << true << u"岚迈"_s;
+    QTest::newRow("CR-only line ends") << QByteArray("[a]\rx=1\rk=2\r") << u"a"_s << u"k"_s << true << u"2"_s;
+    QTest::newRow("lone CR among CR LF")
+        << QByteArray("[a]\r\nx=1\rk=2\r\n[b]\r\n") << u"a"_s << u"k"_s << true << u"2"_s;
+    QTest::newRow("LF CR is two line ends")
+        << QByteArray("[a]\n\rk=3\n") << u"a"_s << u"k"_s << true << u"3"_s;
 }
 
 void TestBase::iniRead()
@@ -126,7 +131,8 @@ void TestBase::iniWriteRoundTrip()
 void TestBase::iniKeepsEveryOtherLine()
 {
     // LF-only, as an editor may leave it: comments, blank lines, unknown
-    // sections and keys, odd spacing and case.
+    // sections and keys, odd spacing and case. A save changes only the lines
+    // it writes.
     const QList<QByteArray> original{
         "; 岚迈 settings",
         "",
@@ -155,7 +161,8 @@ void TestBase::iniKeepsEveryOtherLine()
     expected[4] = gb(u"开机启动=真"_s);
     expected.insert(6, gb(u"无盘兼容=真"_s));
     expected << gb(u"[告警设置]"_s) << gb(u"弹窗总在前=真"_s);
-    QCOMPARE(readBytes(path), crlfLines(expected));
+    // Its own line ends stay, and the lines added take the same.
+    QCOMPARE(readBytes(path), expected.join('\n') + '\n');
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.ini"_s});
 }
 
@@ -299,4 +306,23 @@ void TestBase::iniStaleSavesRemoved()
         QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
     for (const QString& name : kept + QStringList{u"config.ini"_s})
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+}
+
+void TestBase::iniCrOnlyFileSavedWithoutDuplicates()
+{
+    // A file a Mac editor saved: a write finds its section and key instead
+    // of appending a second section that every later read would ignore.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"config.ini"_s);
+    QVERIFY(writeBytes(path, gb(u"[监控器]\r开机启动=假\r[Tray]\rPassword=x\r"_s)));
+    IniFile ini(path);
+    QCOMPARE(ini.value(u"Tray"_s, u"Password"_s), u"x"_s);
+    QVERIFY(ini.setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
+    QCOMPARE(readBytes(path), gb(u"[监控器]\r开机启动=真\r[Tray]\rPassword=x\r"_s));
+    QCOMPARE(IniFile(path).value(u"Tray"_s, u"Password"_s), u"x"_s);
+
+    // A last line without its end gets one before a new line follows it.
+    QVERIFY(writeBytes(path, "[Tray]\r\nPassword=x"));
+    QVERIFY(IniFile(path).setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
+    QCOMPARE(readBytes(path), gb(u"[Tray]\r\nPassword=x\r\n[监控器]\r\n开机启动=真\r\n"_s));
 }
