@@ -7,12 +7,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <unistd.h>
 
 namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
 
 // Windows trims blanks, not every Unicode space: an ideographic space in a
 // value is the operator's.
@@ -95,6 +99,7 @@ void IniFile::reload()
 {
     m_lines.clear();
     m_utf8 = false;
+    m_utf16.reset();
     m_newline = "\r\n";
     m_unreadable = false;
     m_stamp = currentStamp();
@@ -110,7 +115,12 @@ void IniFile::reload()
         m_unreadable = true;
         return;
     }
-    if (data.startsWith(Utf8Bom)) {
+    if (data.startsWith(Utf16LeBom) || data.startsWith(Utf16BeBom)) {
+        // Notepad's "Unicode": read as UTF-8 text, written back as it came.
+        m_utf16 = data.startsWith(Utf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        m_utf8 = true;
+        data = QStringDecoder(*m_utf16)(QByteArrayView(data).sliced(2)).operator QString().toUtf8();
+    } else if (data.startsWith(Utf8Bom)) {
         m_utf8 = true;
         data.remove(0, Utf8Bom.size());
     }
@@ -265,12 +275,14 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 bool IniFile::save(const QList<Line>& lines)
 {
     QByteArray data;
-    if (m_utf8)
+    if (m_utf8 && !m_utf16)
         data += Utf8Bom;
     for (const Line& line : lines) {
         data += line.raw;
         data += line.end;
     }
+    if (m_utf16)
+        data = QStringEncoder(*m_utf16, QStringConverter::Flag::WriteBom)(QString::fromUtf8(data));
     // A new file is made for the owner alone first; the save keeps the
     // permissions of the file it replaces.
     if (!QFileInfo::exists(m_path)) {

@@ -4,13 +4,16 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
+#include <optional>
+
 // A Windows INI file in CP936 with CRLF line ends (LF and a lone CR read as
-// well). Reading keeps every line and line end as it was, so a save changes
-// only the line of the key written and keeps every other byte. Saves are atomic (QSaveFile); a
-// file the program creates is readable by its owner only, since it may hold
-// the restore password's one-way form.
+// well; UTF-8 or UTF-16 with a byte order mark are read and kept so). Reading keeps every line and line end
+// as it was, so a save changes only the line of the key written and keeps every other byte. Saves are atomic
+// (QSaveFile); a file the program creates is readable by its owner only, since it may hold the restore
+// password's one-way form.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -71,7 +74,9 @@ private:
 
     QString m_path;
     QList<Line> m_lines;
-    bool m_utf8 = false;           // began with a UTF-8 byte order mark: it stays UTF-8
+    bool m_utf8 = false; // began with a UTF-8 byte order mark: it stays UTF-8
+    // Began with a UTF-16 byte order mark: read as UTF-8, saved as UTF-16 again.
+    std::optional<QStringConverter::Encoding> m_utf16;
     QByteArray m_newline = "\r\n"; // for lines a save adds: the file's most common line end
     bool m_unreadable = false;
     Stamp m_stamp;

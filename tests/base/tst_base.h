@@ -26,6 +26,7 @@ private slots:
     void iniNewFilesForTheOwnerOnly();
     void iniStaleSavesRemoved();
     void iniCrOnlyFileSavedWithoutDuplicates();
+    void iniUtf16FileKeptUtf16();
 
     // tst_settings.cpp
     void settingsLayering();

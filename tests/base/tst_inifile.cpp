@@ -6,6 +6,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,4 +326,22 @@ void TestBase::iniCrOnlyFileSavedWithoutDuplicates()
     QVERIFY(writeBytes(path, "[Tray]\r\nPassword=x"));
     QVERIFY(IniFile(path).setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
     QCOMPARE(readBytes(path), gb(u"[Tray]\r\nPassword=x\r\n[监控器]\r\n开机启动=真\r\n"_s));
+}
+
+void TestBase::iniUtf16FileKeptUtf16()
+{
+    // Notepad's "Unicode": UTF-16 with its byte order mark, read and saved as such.
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        const auto utf16 = [encoding](const QString& text) -> QByteArray {
+            return QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text);
+        };
+        QVERIFY(writeBytes(path, utf16(u"[监控器]\r\n开机启动=假\r\n[Tray]\r\nPassword=x\r\n"_s)));
+        IniFile ini(path);
+        QCOMPARE(ini.value(u"监控器"_s, u"开机启动"_s), u"假"_s);
+        QCOMPARE(ini.value(u"Tray"_s, u"Password"_s), u"x"_s);
+        QVERIFY(ini.setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
+        QCOMPARE(readBytes(path), utf16(u"[监控器]\r\n开机启动=真\r\n[Tray]\r\nPassword=x\r\n"_s));
+    }
 }
