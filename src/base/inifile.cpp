@@ -148,6 +148,12 @@ void IniFile::reload()
         m_lines.append(parseLine(data.sliced(start)));
 }
 
+void IniFile::reloadIfChanged()
+{
+    if (currentStamp() != m_stamp)
+        reload();
+}
+
 IniFile::Line IniFile::parseLine(QByteArray raw) const
 {
     Line line;
@@ -223,8 +229,10 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     // Someone else may have written the file since we read it (another
     // IniFile on the same path, the operator's editor): start from what is
     // on disk so their keys are not lost.
-    if (m_unreadable || currentStamp() != m_stamp)
+    if (m_unreadable)
         reload();
+    else
+        reloadIfChanged();
 
     const QString written = writtenValue(value);
     QList<Line> lines = m_lines;

@@ -21,6 +21,9 @@ public:
     // Re-reads the file. A missing or unreadable file reads as empty; an
     // unreadable one is not overwritten until the first write.
     void reload();
+    // Re-reads the file when it changed on disk since it was last read or
+    // written (the operator edited it while the program runs).
+    void reloadIfChanged();
 
     const QString& path() const { return m_path; }
     // Empty when the file, section or key is missing. Section and key names

@@ -6,6 +6,7 @@ Settings::Settings(const QString& configPath, const QString& installPath, QObjec
 
 QString Settings::value(const SettingKey& key) const
 {
+    m_config.reloadIfChanged();
     // A key the operator's file holds wins even when empty: clearing a value
     // is a choice, not a gap for the installation to fill.
     if (m_config.contains(key.section, key.key))

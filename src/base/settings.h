@@ -17,7 +17,7 @@ public:
     static inline const QString On = QStringLiteral("真");
     static inline const QString Off = QStringLiteral("假");
 
-    // config.ini first, then install.ini, then empty.
+    // config.ini first (as it is on disk now), then install.ini, then empty.
     QString value(const SettingKey& key) const;
     // A switch: true only for "真".
     bool flag(const SettingKey& key) const;
@@ -31,6 +31,7 @@ signals:
     void changed(const QString& section, const QString& key);
 
 private:
-    IniFile m_config;
+    // Re-read on a value asked for when the operator has edited it meanwhile.
+    mutable IniFile m_config;
     IniFile m_install;
 };

@@ -32,6 +32,7 @@ private slots:
     void settingsLayering();
     void settingsFlagsAndSignal();
     void programFolderLayouts();
+    void settingsSeeHandEdits();
 
     // tst_log.cpp
     void logLineFormat_data();

@@ -83,3 +83,18 @@ void TestBase::programFolderLayouts()
     QVERIFY(!ProgramFolder::isInstalledBinFolder(copy.path()));
     QVERIFY(!ProgramFolder::isInstalledBinFolder(QString()));
 }
+
+void TestBase::settingsSeeHandEdits()
+{
+    // The operator edits config.ini while the monitor runs: the next read
+    // sees the edit, and the next write keeps it.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(ProgramFiles::Config);
+    Settings settings(config, QString());
+    QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, true));
+    QVERIFY(writeBytes(config, Cp936::encode(u"[监控器]\r\n开机启动=假\r\nQQ群=123456\r\n"_s)));
+    QCOMPARE(settings.value(SettingKeys::ChatGroup), u"123456"_s);
+    QVERIFY(!settings.flag(SettingKeys::StartWithSystem));
+    QVERIFY(settings.setFlag(SettingKeys::Diskless, true));
+    QCOMPARE(Settings(config, QString()).value(SettingKeys::ChatGroup), u"123456"_s);
+}
