@@ -233,6 +233,10 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         reload();
     else
         reloadIfChanged();
+    // A file that exists but cannot be read is never replaced: what it holds
+    // (the restore password's one-way form among it) would be lost.
+    if (m_unreadable)
+        return false;
 
     const QString written = writtenValue(value);
     QList<Line> lines = m_lines;

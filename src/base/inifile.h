@@ -19,7 +19,7 @@ public:
     explicit IniFile(QString path);
 
     // Re-reads the file. A missing or unreadable file reads as empty; an
-    // unreadable one is not overwritten until the first write.
+    // unreadable one is never written.
     void reload();
     // Re-reads the file when it changed on disk since it was last read or
     // written (the operator edited it while the program runs).

@@ -244,14 +244,13 @@ void TestBase::iniUnwritable()
     const QString startValue = kind == u"read-only" ? u"真"_s : QString();
     QCOMPARE(ini.value(u"监控器"_s, u"开机启动"_s), startValue);
 
+    // Neither reading nor a write replaces a file that could not be read.
+    QVERIFY(!ini.setValue(u"监控器"_s, u"开机启动"_s, u"假"_s));
     if (kind == u"unreadable") {
-        // Left alone by reading; the first write may replace it.
-        ini.reload();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readBytes(path), content);
         return;
     }
-    QVERIFY(!ini.setValue(u"监控器"_s, u"开机启动"_s, u"假"_s));
     // What is read stays what is on disk, and nothing was left behind.
     QCOMPARE(ini.value(u"监控器"_s, u"开机启动"_s), startValue);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
