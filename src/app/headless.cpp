@@ -13,7 +13,6 @@ void printLine(FILE* stream, const QString& text)
     std::fputc('\n', stream);
     std::fflush(stream);
 }
-
 } // namespace
 
 void HeadlessPrompter::inform(const QString& title, const QString& text)
