@@ -23,7 +23,9 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, [this](const QString& name) {
         runLog.add(ConsoleTexts::StopSignal.arg(name));
         service.stop();
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks the windows to close, and the
+        // main window answers a close by going to the tray.
+        QCoreApplication::exit(0);
     });
     if (!options.metrics)
         return;
