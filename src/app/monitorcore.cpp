@@ -20,6 +20,10 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
 {
     runLog.setLogFile(&logFile);
     IniFile::removeStaleSaves(settings.configPath());
+    QObject::connect(&settings, &Settings::saveFailed, &service, [this, &prompter](const QString& message) {
+        runLog.add(message);
+        prompter.warn(ConsoleTexts::SettingsTitle, message);
+    });
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, [this](const QString& name) {
         runLog.add(ConsoleTexts::StopSignal.arg(name));
         service.stop();

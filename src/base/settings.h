@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "base/settingkeys.h"
 
+#include <QHash>
 #include <QObject>
 
 // The monitor's settings: config.ini in the program folder, layered over the
@@ -21,7 +22,9 @@ public:
     QString value(const SettingKey& key) const;
     // A switch: true only for "真".
     bool flag(const SettingKey& key) const;
-    // Writes config.ini; false when the file could not be written.
+    // Writes config.ini; false when the file could not be written. The
+    // value holds for this run either way, and the first failure is told
+    // through saveFailed().
     bool setValue(const SettingKey& key, const QString& value);
     bool setFlag(const SettingKey& key, bool on);
 
@@ -29,9 +32,15 @@ public:
 
 signals:
     void changed(const QString& section, const QString& key);
+    // Once per run of failures: the operator's words for why config.ini
+    // cannot be saved. Cleared when a save works again.
+    void saveFailed(const QString& message);
 
 private:
     // Re-read on a value asked for when the operator has edited it meanwhile.
     mutable IniFile m_config;
     IniFile m_install;
+    // Values whose save failed, by "section/key"; they win over the file.
+    QHash<QString, QString> m_unsaved;
+    bool m_failureTold = false;
 };

@@ -11,6 +11,7 @@ inline const QString ConfirmExit = QStringLiteral("是否关闭监控器");
 // Run-log entry when the system asks the program to end ("%1": SIGTERM or SIGINT).
 inline const QString StopSignal = QStringLiteral("收到系统的停止请求（%1），监控服务停止，监控器退出。");
 inline const QString WindowCaption = QStringLiteral("岚迈―矿工矿机监视器v4.6.1.0");
+inline const QString SettingsTitle = QStringLiteral("设置未保存");
 inline const QString StartWithSystem = QStringLiteral("随系统开机启动");
 inline const QString DisklessCompat = QStringLiteral("增强无盘兼容性");
 inline const QString DisklessNote = QStringLiteral(

@@ -206,17 +206,15 @@ void MainWindow::showRunning(bool running)
 
 void MainWindow::setStartWithSystem(bool on)
 {
-    // The entry first, then the setting; when either fails, undo the other
-    // so the box, the setting and the entry keep telling the same story.
-    Autostart& autostart = m_ctx.autostart;
-    const bool entryDone = autostart.setEnabled(on, m_ctx.programPath, m_ctx.programArgs);
-    const bool saved = entryDone && m_ctx.settings.setFlag(SettingKeys::StartWithSystem, on);
-    if (saved)
+    // The entry first, then the setting, so the box, the setting and the
+    // entry keep telling the same story. A setting that cannot be saved
+    // still holds for this run, and Settings tells the operator why.
+    if (!m_ctx.autostart.setEnabled(on, m_ctx.programPath, m_ctx.programArgs)) {
+        m_strip->startWithSystem()->setChecked(!on);
+        m_ctx.prompter.warn(ConsoleTexts::StartWithSystem, AutostartFailed);
         return;
-    if (entryDone)
-        autostart.setEnabled(!on, m_ctx.programPath, m_ctx.programArgs);
-    m_strip->startWithSystem()->setChecked(!on);
-    m_ctx.prompter.warn(ConsoleTexts::StartWithSystem, AutostartFailed);
+    }
+    m_ctx.settings.setFlag(SettingKeys::StartWithSystem, on);
 }
 
 QUrl MainWindow::websiteUrl() const

@@ -31,7 +31,7 @@ public:
         Mismatch, // new password and its confirmation differ
         Empty,    // an empty new password would leave the window unguarded
         TooLong,  // more than MaxLength characters
-        NotSaved, // config.ini could not be written; the old password stays
+        NotSaved, // config.ini could not be written; the new password holds until the program ends
     };
     Q_ENUM(ChangeResult)
 

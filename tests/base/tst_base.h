@@ -44,4 +44,7 @@ private slots:
     void systemClockTellsLocalTime();
     void printableLine_data();
     void printableLine();
+
+private:
+    void checkUnwritable(const QString& kind);
 };

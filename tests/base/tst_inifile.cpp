@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -212,12 +214,41 @@ void TestBase::iniUnwritable_data()
     QTest::newRow("unreadable file") << u"unreadable"_s;
 }
 
+namespace {
+
+// Runs a check as an ordinary user: permissions do not bind root, and CI runs
+// as root. A forked child drops to "nobody", runs the check and reports.
+template<typename Check>
+bool passesAsOrdinaryUser(Check check)
+{
+    if (::geteuid() != 0) {
+        check();
+        return !QTest::currentTestFailed();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(QTest::currentTestFailed() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 void TestBase::iniUnwritable()
 {
     QFETCH(QString, kind);
-    if ((kind == u"read-only" || kind == u"unreadable") && ::geteuid() == 0)
-        QSKIP("file permissions do not bind root");
+    QVERIFY(passesAsOrdinaryUser([&] { checkUnwritable(kind); }));
+}
+
+void TestBase::checkUnwritable(const QString& kind)
+{
     QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     const QString folder = dir.filePath(u"data"_s);
     QVERIFY(QDir().mkpath(folder));
     QString path = QDir(folder).filePath(u"config.ini"_s);

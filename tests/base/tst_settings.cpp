@@ -7,6 +7,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,12 +58,20 @@ void TestBase::settingsFlagsAndSignal()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(Settings(config, QString()).value(SettingKeys::StartWithSystem), Settings::Off);
 
-    // A write that fails changes nothing and says nothing.
-    Settings broken(dir.filePath(u"missing/config.ini"_s), QString());
+    // A write that fails holds for this run and is told once, with the file's name.
+    const QString missing = dir.filePath(u"missing/config.ini"_s);
+    Settings broken(missing, QString());
     QSignalSpy brokenChanged(&broken, &Settings::changed);
+    QSignalSpy failed(&broken, &Settings::saveFailed);
     QVERIFY(!broken.setFlag(SettingKeys::StartWithSystem, true));
-    QVERIFY(!broken.flag(SettingKeys::StartWithSystem));
-    QCOMPARE(brokenChanged.count(), 0);
+    QVERIFY(broken.flag(SettingKeys::StartWithSystem));
+    QVERIFY(!broken.setValue(SettingKeys::ChatGroup, u"42"_s));
+    QCOMPARE(broken.value(SettingKeys::ChatGroup), u"42"_s);
+    QCOMPARE(brokenChanged.count(), 2);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains(QDir::toNativeSeparators(missing)));
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(!Settings(missing, QString()).flag(SettingKeys::StartWithSystem));
 }
 
 void TestBase::programFolderLayouts()

@@ -262,11 +262,12 @@ void TestConsoleUi::startWithSystem_data()
     QTest::addColumn<QString>("configName");
     QTest::addColumn<QString>("autostartName");
     QTest::addColumn<bool>("onAtStart");
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("applies");
 
     QTest::newRow("tick") << u"config.ini"_s << u"autostart"_s << false << true;
     QTest::newRow("untick") << u"config.ini"_s << u"autostart"_s << true << true;
-    QTest::newRow("settings file unwritable") << u"missing/config.ini"_s << u"autostart"_s << false << false;
+    // The setting holds for this run; Settings itself tells why it was not saved.
+    QTest::newRow("settings file unwritable") << u"missing/config.ini"_s << u"autostart"_s << false << true;
     // The start-up folder lies under a plain file, so it cannot be made.
     QTest::newRow("start-up folder unwritable")
         << u"config.ini"_s << u"blocker/autostart"_s << false << false;
@@ -277,7 +278,7 @@ void TestConsoleUi::startWithSystem()
     QFETCH(QString, configName);
     QFETCH(QString, autostartName);
     QFETCH(bool, onAtStart);
-    QFETCH(bool, saved);
+    QFETCH(bool, applies);
 
     ConsoleFixture f(configName, autostartName);
     QFile blocker(f.path(u"blocker"_s));
@@ -296,7 +297,7 @@ void TestConsoleUi::startWithSystem()
 
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
 
-    if (saved) {
+    if (applies) {
         QCOMPARE(box->isChecked(), !onAtStart);
         QCOMPARE(f.settings.value(key), onAtStart ? Settings::Off : Settings::On);
         QCOMPARE(f.autostart.isEnabled(), !onAtStart);

@@ -176,7 +176,7 @@ void RestorePasswordTest::olderStoredForms()
     QVERIFY(!fx.verifiesAfterRestart(LockFixture::Default));
 }
 
-void RestorePasswordTest::unwritableConfigKeepsOldPassword()
+void RestorePasswordTest::unwritableConfigKeepsNewPasswordForThisRun()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -192,8 +192,11 @@ void RestorePasswordTest::unwritableConfigKeepsOldPassword()
     const Result result = password.change(QString(), n, n);
     QCOMPARE(result, Result::NotSaved);
     QCOMPARE(RestorePassword::message(result), LockTexts::NotSaved);
-    QVERIFY(password.verify(QString()));
-    QVERIFY(!password.verify(n));
+    // The new password holds until the program ends; the file keeps the old one.
+    QVERIFY(password.verify(n));
+    QVERIFY(!password.verify(QString()));
+    Settings restarted(settings.configPath(), dir.filePath(QStringLiteral("install.ini")));
+    QVERIFY(RestorePassword(restarted).verify(QString()));
 }
 
 void RestorePasswordTest::queuedRequestsSeeEachOther()

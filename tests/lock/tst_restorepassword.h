@@ -13,7 +13,7 @@ private slots:
     void change();
     void olderStoredForms_data();
     void olderStoredForms();
-    void unwritableConfigKeepsOldPassword();
+    void unwritableConfigKeepsNewPasswordForThisRun();
     void queuedRequestsSeeEachOther();
     void answersOnlyLiveListeners();
 };
