@@ -71,10 +71,11 @@ std::optional<std::vector<Step>> parsePath(const QString& path)
 
 const JsonNode* child(const JsonNode& node, const Step& step)
 {
-    if (node.kind == JsonNode::Kind::Object)
+    if (node.kind() == JsonNode::Kind::Object)
         return node.member(step.name);
-    if (node.kind == JsonNode::Kind::Array && step.index >= 0 && size_t(step.index) < node.children.size())
-        return &node.children[size_t(step.index)];
+    if (node.kind() == JsonNode::Kind::Array && step.index >= 0 &&
+        size_t(step.index) < node.elements().size())
+        return &node.elements()[size_t(step.index)];
     return nullptr;
 }
 
@@ -126,19 +127,19 @@ JsonNode* JsonDocument::place(const QString& path)
             return nullptr;
     }
     const Step& last = steps->back();
-    if (parent->kind == JsonNode::Kind::Object) {
+    if (parent->kind() == JsonNode::Kind::Object) {
         if (JsonNode* known = parent->member(last.name))
             return known;
-        parent->setMember(last.name, JsonNode());
-        return &parent->children.back();
+        return &parent->setMember(last.name, JsonNode());
     }
-    if (parent->kind == JsonNode::Kind::Array && last.index >= 0) {
+    if (parent->kind() == JsonNode::Kind::Array && last.index >= 0) {
         // Only an existing element or the one just past the end: a far index
         // would fill the array with holes (and memory with nothing).
-        if (size_t(last.index) < parent->children.size())
-            return &parent->children[size_t(last.index)];
-        if (size_t(last.index) == parent->children.size())
-            return &parent->children.emplace_back();
+        std::vector<JsonNode>& elements = parent->elements();
+        if (size_t(last.index) < elements.size())
+            return &elements[size_t(last.index)];
+        if (size_t(last.index) == elements.size())
+            return &elements.emplace_back();
     }
     return nullptr;
 }
@@ -148,7 +149,7 @@ JsonDocument::Type JsonDocument::type(const QString& path) const
     const JsonNode* node = find(path);
     if (!node)
         return Type::Missing;
-    switch (node->kind) {
+    switch (node->kind()) {
     case JsonNode::Kind::Null:
         return Type::Null;
     case JsonNode::Kind::Boolean:
@@ -187,7 +188,7 @@ QString JsonDocument::typeName(const QString& path) const
 bool JsonDocument::isNull(const QString& path) const
 {
     const JsonNode* node = find(path);
-    return !node || node->kind == JsonNode::Kind::Null;
+    return !node || node->kind() == JsonNode::Kind::Null;
 }
 
 QString JsonDocument::value(const QString& path) const
@@ -195,15 +196,15 @@ QString JsonDocument::value(const QString& path) const
     const JsonNode* node = find(path);
     if (!node)
         return {};
-    switch (node->kind) {
+    switch (node->kind()) {
     case JsonNode::Kind::Null:
         return {};
     case JsonNode::Kind::Boolean:
-        return node->boolean ? QStringLiteral("true") : QStringLiteral("false");
+        return node->boolean() ? QStringLiteral("true") : QStringLiteral("false");
     case JsonNode::Kind::Number:
-        return JsonText::numberText(node->number);
+        return JsonText::numberText(node->number());
     case JsonNode::Kind::String:
-        return node->string;
+        return node->string();
     case JsonNode::Kind::Array:
     case JsonNode::Kind::Object:
         break;
@@ -216,11 +217,11 @@ double JsonDocument::number(const QString& path, bool* ok) const
     const JsonNode* node = find(path);
     double result = 0;
     bool good = false;
-    if (node && node->kind == JsonNode::Kind::Number) {
-        result = node->number;
+    if (node && node->kind() == JsonNode::Kind::Number) {
+        result = node->number();
         good = true;
-    } else if (node && node->kind == JsonNode::Kind::String) {
-        good = JsonText::readNumber(node->string, result);
+    } else if (node && node->kind() == JsonNode::Kind::String) {
+        good = JsonText::readNumber(node->string(), result);
         if (!good)
             result = 0;
     }
@@ -238,20 +239,22 @@ QString JsonDocument::jsonText(const QString& path) const
 int JsonDocument::count(const QString& path) const
 {
     const JsonNode* node = find(path);
-    if (!node || (node->kind != JsonNode::Kind::Object && node->kind != JsonNode::Kind::Array))
+    if (!node || (node->kind() != JsonNode::Kind::Object && node->kind() != JsonNode::Kind::Array))
         return -1;
-    return int(node->children.size());
+    return int(node->kind() == JsonNode::Kind::Object ? node->members().size() : node->elements().size());
 }
 
 QStringList JsonDocument::memberNames(const QString& path) const
 {
     const JsonNode* node = find(path);
     QStringList names;
-    if (node && node->kind == JsonNode::Kind::Object) {
-        for (const QString& name : node->names)
-            names.append(name);
-    } else if (node && node->kind == JsonNode::Kind::Array) {
-        for (size_t i = 0; i < node->children.size(); ++i)
+    if (node && node->kind() == JsonNode::Kind::Object) {
+        names.reserve(qsizetype(node->members().size()));
+        for (const JsonMember& member : node->members())
+            names.append(member.name);
+    } else if (node && node->kind() == JsonNode::Kind::Array) {
+        names.reserve(qsizetype(node->elements().size()));
+        for (size_t i = 0; i < node->elements().size(); ++i)
             names.append(QString::number(i));
     }
     return names;
@@ -293,9 +296,9 @@ bool JsonDocument::appendNode(const QString& path, JsonNode value)
     JsonNode* node = place(path);
     if (!node)
         return false;
-    if (node->kind != JsonNode::Kind::Array)
+    if (node->kind() != JsonNode::Kind::Array)
         *node = JsonNode::makeOfKind(JsonNode::Kind::Array);
-    node->children.push_back(std::move(value));
+    node->elements().push_back(std::move(value));
     return true;
 }
 
@@ -314,8 +317,9 @@ bool JsonDocument::appendText(const QString& path, const QString& text)
 bool JsonDocument::remove(const QString& path, int index)
 {
     JsonNode* node = const_cast<JsonNode*>(find(path));
-    if (!node || node->kind != JsonNode::Kind::Array || index < 0 || size_t(index) >= node->children.size())
+    if (!node || node->kind() != JsonNode::Kind::Array || index < 0 ||
+        size_t(index) >= node->elements().size())
         return false;
-    node->children.erase(node->children.begin() + index);
+    node->elements().erase(node->elements().begin() + index);
     return true;
 }

@@ -1,20 +1,151 @@
 #include "web/jsontree.h"
 
-#include "web/hexdigit.h"
-#include "web/webtexts.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <utility>
+
+JsonNode::JsonNode(JsonNode&& other) noexcept : m_value(std::exchange(other.m_value, std::monostate())) {}
+
+JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
+{
+    if (this != &other) {
+        m_value = std::move(other.m_value);
+        other.m_value = std::monostate();
+    }
+    return *this;
+}
+
+JsonNode JsonNode::makeBoolean(bool value)
+{
+    JsonNode node;
+    node.m_value = value;
+    return node;
+}
+
+JsonNode JsonNode::makeNumber(double value)
+{
+    JsonNode node;
+    node.m_value = value;
+    return node;
+}
+
+JsonNode JsonNode::makeString(QString text)
+{
+    JsonNode node;
+    node.m_value = std::move(text);
+    return node;
+}
+
+JsonNode JsonNode::makeOfKind(Kind kind)
+{
+    JsonNode node;
+    switch (kind) {
+    case Kind::Null:
+        break;
+    case Kind::Boolean:
+        node.m_value = false;
+        break;
+    case Kind::Number:
+        node.m_value = 0.0;
+        break;
+    case Kind::String:
+        node.m_value = QString();
+        break;
+    case Kind::Array:
+        node.m_value = Elements();
+        break;
+    case Kind::Object:
+        node.m_value = SmallObject();
+        break;
+    }
+    return node;
+}
+
+JsonNode JsonNode::makeArray(std::vector<JsonNode> elements)
+{
+    JsonNode node;
+    node.m_value = std::move(elements);
+    return node;
+}
+
+JsonNode JsonNode::makeObject(std::vector<JsonMember> list)
+{
+    // In place: the first `kept` members are the object so far.
+    const auto keepLast = [&list](auto&& findOrAdd) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const qsizetype known = findOrAdd(std::span(list.data(), kept), list[i].name);
+            if (known >= 0) {
+                list[size_t(known)].value = std::move(list[i].value);
+                continue;
+            }
+            if (kept != i)
+                list[kept] = std::move(list[i]);
+            ++kept;
+        }
+        list.erase(list.begin() + qsizetype(kept), list.end());
+    };
+    JsonNode node;
+    if (list.size() <= JsonMemberIndex::SmallObject) {
+        keepLast(JsonMemberIndex::scan);
+        node.m_value = std::move(list);
+        return node;
+    }
+    JsonMemberIndex index;
+    index.reserve(list.size());
+    keepLast(
+        [&index](std::span<const JsonMember> kept, QStringView name) { return index.findOrAdd(kept, name); });
+    LargeObject object(std::move(list));
+    object->index = std::move(index);
+    node.m_value = std::move(object);
+    return node;
+}
+
+bool JsonNode::boolean() const
+{
+    const bool* value = std::get_if<bool>(&m_value);
+    return value && *value;
+}
+
+double JsonNode::number() const
+{
+    const double* value = std::get_if<double>(&m_value);
+    return value ? *value : 0;
+}
+
+const QString& JsonNode::string() const
+{
+    static const QString none;
+    const QString* value = std::get_if<QString>(&m_value);
+    return value ? *value : none;
+}
+
+const std::vector<JsonNode>& JsonNode::elements() const
+{
+    static const Elements none;
+    const Elements* elements = std::get_if<Elements>(&m_value);
+    return elements ? *elements : none;
+}
+
+const std::vector<JsonMember>& JsonNode::members() const
+{
+    static const std::vector<JsonMember> none;
+    if (const SmallObject* small = std::get_if<SmallObject>(&m_value))
+        return *small;
+    const LargeObject* large = std::get_if<LargeObject>(&m_value);
+    return large ? (*large)->list : none;
+}
 
 const JsonNode* JsonNode::member(QStringView name) const
 {
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name)
-            return &children[i];
-    }
-    return nullptr;
+    const std::vector<JsonMember>& list = members();
+    const LargeObject* large = std::get_if<LargeObject>(&m_value);
+    const qsizetype position = large ? (*large)->index.find(list, name) : JsonMemberIndex::scan(list, name);
+    return position < 0 ? nullptr : &list[size_t(position)].value;
 }
 
 JsonNode* JsonNode::member(QStringView name)
@@ -22,346 +153,121 @@ JsonNode* JsonNode::member(QStringView name)
     return const_cast<JsonNode*>(std::as_const(*this).member(name));
 }
 
-void JsonNode::setMember(const QString& name, JsonNode value)
+JsonNode& JsonNode::setMember(QString name, JsonNode value)
 {
-    if (JsonNode* known = member(name)) {
-        *known = std::move(value);
-        return;
+    if (SmallObject* small = std::get_if<SmallObject>(&m_value)) {
+        const qsizetype known = JsonMemberIndex::scan(*small, name);
+        if (known >= 0)
+            return (*small)[size_t(known)].value = std::move(value);
+        if (small->size() < JsonMemberIndex::SmallObject)
+            return small->emplace_back(std::move(name), std::move(value)).value;
+        LargeObject large(std::move(*small));
+        m_value = std::move(large);
     }
-    names.push_back(name);
-    children.push_back(std::move(value));
+    Indexed& object = *std::get<LargeObject>(m_value);
+    const qsizetype known = object.index.findOrAdd(object.list, name);
+    if (known >= 0)
+        return object.list[size_t(known)].value = std::move(value);
+    return object.list.emplace_back(std::move(name), std::move(value)).value;
 }
 
 namespace {
 
-class Parser {
-public:
-    explicit Parser(QStringView text) : m_text(text) {}
-
-    bool parseDocument(JsonNode& out)
-    {
-        if (m_pos < m_text.size() && m_text[m_pos] == QChar(0xfeff))
-            ++m_pos;
-        if (!parseValue(out, 0))
-            return false;
-        skipBlanks();
-        if (m_pos != m_text.size())
-            return false;
-        return true;
+// The escape JSON.stringify writes for a character, or null when it writes
+// the character as it is.
+const char* escapeOf(const QString& text, qsizetype i, char (&hex)[7])
+{
+    const char16_t c = text[i].unicode();
+    switch (c) {
+    case u'"':
+        return "\\\"";
+    case u'\\':
+        return "\\\\";
+    case u'\b':
+        return "\\b";
+    case u'\f':
+        return "\\f";
+    case u'\n':
+        return "\\n";
+    case u'\r':
+        return "\\r";
+    case u'\t':
+        return "\\t";
+    default:
+        break;
     }
-
-    QString error() const
-    {
-        QString text = WebTexts::JsonError;
-        if (m_tooDeep)
-            text += u'（' + WebTexts::JsonTooDeep + u'）';
-        return text + WebTexts::AtCharacter + QString::number(m_pos);
-    }
-
-private:
-    void skipBlanks()
-    {
-        while (m_pos < m_text.size()) {
-            const char16_t c = m_text[m_pos].unicode();
-            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-                return;
-            ++m_pos;
-        }
-    }
-
-    bool take(QLatin1String word)
-    {
-        if (m_text.sliced(m_pos).startsWith(word)) {
-            m_pos += word.size();
-            return true;
-        }
-        return false;
-    }
-
-    bool parseValue(JsonNode& out, int depth)
-    {
-        skipBlanks();
-        if (m_pos >= m_text.size())
-            return false;
-        const QChar c = m_text[m_pos];
-        if (c == u'{' || c == u'[') {
-            if (depth >= JsonText::MaxDepth) {
-                m_tooDeep = true;
-                return false;
-            }
-            return c == u'{' ? parseObject(out, depth + 1) : parseArray(out, depth + 1);
-        }
-        if (c == u'"') {
-            out.kind = JsonNode::Kind::String;
-            return parseString(out.string);
-        }
-        if (take(QLatin1String("true")) || take(QLatin1String("false"))) {
-            out.kind = JsonNode::Kind::Boolean;
-            out.boolean = m_text[m_pos - 1] == u'e' && m_text[m_pos - 2] == u'u'; // "true", not "false"
-            return true;
-        }
-        if (take(QLatin1String("null"))) {
-            out.kind = JsonNode::Kind::Null;
-            return true;
-        }
-        return parseNumber(out);
-    }
-
-    bool parseObject(JsonNode& out, int depth)
-    {
-        out.kind = JsonNode::Kind::Object;
-        ++m_pos; // '{'
-        skipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == u'}') {
-            ++m_pos;
-            return true;
-        }
-        while (true) {
-            skipBlanks();
-            QString name;
-            if (m_pos >= m_text.size() || m_text[m_pos] != u'"' || !parseString(name))
-                return false;
-            skipBlanks();
-            if (m_pos >= m_text.size() || m_text[m_pos] != u':')
-                return false;
-            ++m_pos;
-            JsonNode value;
-            if (!parseValue(value, depth))
-                return false;
-            // A repeated name keeps its first place and takes the last value, as JSON.parse does.
-            out.setMember(name, std::move(value));
-            skipBlanks();
-            if (m_pos < m_text.size() && m_text[m_pos] == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == u'}') {
-                ++m_pos;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    bool parseArray(JsonNode& out, int depth)
-    {
-        out.kind = JsonNode::Kind::Array;
-        ++m_pos; // '['
-        skipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == u']') {
-            ++m_pos;
-            return true;
-        }
-        while (true) {
-            JsonNode value;
-            if (!parseValue(value, depth))
-                return false;
-            out.children.push_back(std::move(value));
-            skipBlanks();
-            if (m_pos < m_text.size() && m_text[m_pos] == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == u']') {
-                ++m_pos;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    bool parseString(QString& out)
-    {
-        ++m_pos; // '"'
-        out.clear();
-        qsizetype runStart = m_pos;
-        while (m_pos < m_text.size()) {
-            const QChar c = m_text[m_pos];
-            if (c == u'"') {
-                out += m_text.sliced(runStart, m_pos - runStart);
-                ++m_pos;
-                return true;
-            }
-            if (c.unicode() < 0x20)
-                return false;
-            if (c != u'\\') {
-                ++m_pos;
-                continue;
-            }
-            out += m_text.sliced(runStart, m_pos - runStart);
-            if (m_pos + 1 >= m_text.size())
-                return false;
-            const char16_t e = m_text[m_pos + 1].unicode();
-            m_pos += 2;
-            switch (e) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                out += QChar(e);
-                break;
-            case u'b':
-                out += u'\b';
-                break;
-            case u'f':
-                out += u'\f';
-                break;
-            case u'n':
-                out += u'\n';
-                break;
-            case u'r':
-                out += u'\r';
-                break;
-            case u't':
-                out += u'\t';
-                break;
-            case u'u': {
-                char16_t unit = 0;
-                for (int i = 0; i < 4; ++i, ++m_pos) {
-                    const int digit = m_pos < m_text.size() ? hexDigitValue(m_text[m_pos]) : -1;
-                    if (digit < 0)
-                        return false;
-                    unit = char16_t(unit * 16 + digit);
-                }
-                out += QChar(unit);
-                break;
-            }
-            default:
-                m_pos -= 2;
-                return false;
-            }
-            runStart = m_pos;
-        }
-        return false;
-    }
-
-    bool parseNumber(JsonNode& out)
-    {
-        const qsizetype start = m_pos;
-        const auto digits = [this] {
-            const qsizetype from = m_pos;
-            while (m_pos < m_text.size() && m_text[m_pos] >= u'0' && m_text[m_pos] <= u'9')
-                ++m_pos;
-            return m_pos - from;
-        };
-        if (m_pos < m_text.size() && m_text[m_pos] == u'-')
-            ++m_pos;
-        const qsizetype intStart = m_pos;
-        const qsizetype intDigits = digits();
-        if (intDigits == 0 || (intDigits > 1 && m_text[intStart] == u'0'))
-            return false;
-        if (m_pos < m_text.size() && m_text[m_pos] == u'.') {
-            ++m_pos;
-            if (digits() == 0)
-                return false;
-        }
-        if (m_pos < m_text.size() && (m_text[m_pos] == u'e' || m_text[m_pos] == u'E')) {
-            ++m_pos;
-            if (m_pos < m_text.size() && (m_text[m_pos] == u'+' || m_text[m_pos] == u'-'))
-                ++m_pos;
-            if (digits() == 0)
-                return false;
-        }
-        out.kind = JsonNode::Kind::Number;
-        return JsonText::readNumber(m_text.sliced(start, m_pos - start), out.number);
-    }
-
-    QStringView m_text;
-    qsizetype m_pos = 0;
-    bool m_tooDeep = false;
-};
+    const bool pairedHigh = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const bool pairedLow = QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate();
+    if (c >= 0x20 && (!QChar::isSurrogate(c) || pairedHigh || pairedLow))
+        return nullptr;
+    std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+    return hex;
+}
 
 void writeString(const QString& text, QString& out)
 {
     out += u'"';
+    // Plain runs go in whole; a string is mostly plain.
+    qsizetype runStart = 0;
+    char hex[7];
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'"':
-            out += QLatin1String("\\\"");
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
             continue;
-        case u'\\':
-            out += QLatin1String("\\\\");
+        const char* escape = escapeOf(text, i, hex);
+        if (!escape)
             continue;
-        case u'\b':
-            out += QLatin1String("\\b");
-            continue;
-        case u'\f':
-            out += QLatin1String("\\f");
-            continue;
-        case u'\n':
-            out += QLatin1String("\\n");
-            continue;
-        case u'\r':
-            out += QLatin1String("\\r");
-            continue;
-        case u'\t':
-            out += QLatin1String("\\t");
-            continue;
-        default:
-            break;
-        }
-        const bool pairedHigh = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const bool pairedLow = c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate();
-        if (c.unicode() < 0x20 || (c.isSurrogate() && !pairedHigh && !pairedLow))
-            out += QLatin1String("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0');
-        else
-            out += c;
+        out += QStringView(text).sliced(runStart, i - runStart);
+        out += QLatin1String(escape);
+        runStart = i + 1;
     }
+    out += QStringView(text).sliced(runStart);
     out += u'"';
 }
 
 void write(const JsonNode& node, QString& out)
 {
-    switch (node.kind) {
+    switch (node.kind()) {
     case JsonNode::Kind::Null:
         out += QLatin1String("null");
         return;
     case JsonNode::Kind::Boolean:
-        out += node.boolean ? QLatin1String("true") : QLatin1String("false");
+        out += node.boolean() ? QLatin1String("true") : QLatin1String("false");
         return;
     case JsonNode::Kind::Number:
-        out += std::isfinite(node.number) ? JsonText::numberText(node.number) : QStringLiteral("null");
+        out += std::isfinite(node.number()) ? JsonText::numberText(node.number()) : QStringLiteral("null");
         return;
     case JsonNode::Kind::String:
-        writeString(node.string, out);
+        writeString(node.string(), out);
         return;
-    case JsonNode::Kind::Array:
+    case JsonNode::Kind::Array: {
         out += u'[';
-        for (size_t i = 0; i < node.children.size(); ++i) {
-            if (i > 0)
+        bool first = true;
+        for (const JsonNode& element : node.elements()) {
+            if (!std::exchange(first, false))
                 out += u',';
-            write(node.children[i], out);
+            write(element, out);
         }
         out += u']';
         return;
-    case JsonNode::Kind::Object:
+    }
+    case JsonNode::Kind::Object: {
         out += u'{';
-        for (size_t i = 0; i < node.children.size(); ++i) {
-            if (i > 0)
+        bool first = true;
+        for (const JsonMember& member : node.members()) {
+            if (!std::exchange(first, false))
                 out += u',';
-            writeString(node.names[i], out);
+            writeString(member.name, out);
             out += u':';
-            write(node.children[i], out);
+            write(member.value, out);
         }
         out += u'}';
         return;
     }
+    }
 }
 
 } // namespace
-
-bool JsonText::parse(QStringView text, JsonNode& out, QString& error)
-{
-    Parser parser(text);
-    JsonNode parsed;
-    if (!parser.parseDocument(parsed)) {
-        error = parser.error();
-        return false;
-    }
-    out = std::move(parsed);
-    error.clear();
-    return true;
-}
 
 QString JsonText::serialize(const JsonNode& node)
 {
@@ -435,16 +341,78 @@ long long decimalExponent(QByteArrayView number)
     }
     return std::numeric_limits<long long>::min() / 2; // zero: as small as it gets
 }
+
+// The usual number ("245.52", "-3", "1.5e-7") without from_chars: when its
+// digits fit in 2^53 and its power of ten in 10^22, both are exact doubles
+// and one multiplication or division rounds correctly (Clinger's fast path).
+// False for anything else, which from_chars then reads.
+bool readSimpleNumber(QLatin1String text, double& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto isDigit = [&] {
+        return p != end && *p >= '0' && *p <= '9';
+    };
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digitCount = 0;
+    int exponent = 0;
+    for (; isDigit(); ++p, ++digitCount)
+        mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+    if (digitCount == 0)
+        return false;
+    if (p != end && *p == '.') {
+        const char* fraction = ++p;
+        for (; isDigit(); ++p, ++digitCount)
+            mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+        if (p == fraction)
+            return false;
+        exponent = -int(p - fraction);
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        const char* digits = p;
+        int value = 0;
+        for (; isDigit(); ++p)
+            value = std::min(value * 10 + (*p - '0'), 100000);
+        if (p == digits)
+            return false;
+        exponent += negativeExponent ? -value : value;
+    }
+    // 19 digits cannot overflow the 64 bits.
+    if (p != end || digitCount > 19 || mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double value =
+        exponent < 0 ? double(mantissa) / Powers[-exponent] : double(mantissa) * Powers[exponent];
+    out = negative ? -value : value;
+    return true;
+}
+
 } // namespace
 
 bool JsonText::readNumber(QStringView text, double& out)
 {
     const QByteArray latin = text.trimmed().toLatin1();
+    return readNumber(QLatin1String(latin), out);
+}
+
+bool JsonText::readNumber(QLatin1String latin, double& out)
+{
     // from_chars would also take "inf" and "nan".
-    const qsizetype first = latin.startsWith('-') ? 1 : 0;
-    if (latin.size() <= first || !(QChar::isDigit(latin[first]) || latin[first] == '.'))
+    const qsizetype first = latin.startsWith(u'-') ? 1 : 0;
+    if (latin.size() <= first || !(QChar::isDigit(latin[first].unicode()) || latin[first] == u'.'))
         return false;
-    const char* begin = latin.constData();
+    if (readSimpleNumber(latin, out))
+        return true;
+    const char* begin = latin.data();
     const char* end = begin + latin.size();
     const auto result = std::from_chars(begin, end, out, std::chars_format::general);
     if (result.ptr != end)
@@ -452,8 +420,9 @@ bool JsonText::readNumber(QStringView text, double& out)
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond double: JavaScript gives Infinity or 0, whichever side of 1
         // the number lies on; its decimal exponent tells which.
-        const double magnitude =
-            decimalExponent(latin.sliced(first)) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        const double magnitude = decimalExponent(QByteArrayView(begin + first, end)) >= 0
+                                     ? std::numeric_limits<double>::infinity()
+                                     : 0.0;
         out = first ? -magnitude : magnitude;
         return true;
     }

@@ -2,7 +2,10 @@
 
 #include "web/jsondocument.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,8 @@ private slots:
     void notJson_data();
     void notJson();
     void serializeKeepsDocumentOrder();
+    void repeatedNamesInLargeObjects_data();
+    void repeatedNamesInLargeObjects();
     void edits_data();
     void edits();
 };
@@ -218,6 +223,60 @@ void JsonDocumentTest::serializeKeepsDocumentOrder()
     JsonDocument again;
     QVERIFY(again.load(doc.serialize()));
     QCOMPARE(again.serialize(), doc.serialize());
+}
+
+void JsonDocumentTest::repeatedNamesInLargeObjects_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("repeated");
+
+    QTest::newRow("one member") << 1 << QList<int>{0};
+    QTest::newRow("eight members, none repeated") << 8 << QList<int>();
+    QTest::newRow("eight members") << 8 << QList<int>{0, 7};
+    QTest::newRow("nine members") << 9 << QList<int>{8, 0};
+    QTest::newRow("40,000 members") << 40000 << QList<int>{7, 39999, 20000};
+    QList<int> all(40000);
+    std::iota(all.begin(), all.end(), 0);
+    QTest::newRow("40,000 members, every name twice") << 40000 << all;
+}
+
+void JsonDocumentTest::repeatedNamesInLargeObjects()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, repeated);
+
+    // {"m0":0,"m1":1,...} and then each repeated name again with "again".
+    const QSet<int> again(repeated.begin(), repeated.end());
+    QStringList names;
+    QString text = u"{"_s;
+    QString expected = u"{"_s;
+    for (int i = 0; i < count; ++i) {
+        names.append(u"m"_s + QString::number(i));
+        text += u'"' + names.last() + uR"(":)"_s + QString::number(i) + u',';
+        expected += u'"' + names.last() + uR"(":)"_s +
+                    (again.contains(i) ? uR"("again")"_s : QString::number(i)) + u',';
+    }
+    for (int i : repeated)
+        text += uR"("m)"_s + QString::number(i) + uR"(":"again",)"_s;
+    text.back() = u'}';
+    expected.back() = u'}';
+
+    JsonDocument doc;
+    QVERIFY2(doc.load(text), qPrintable(doc.errorText()));
+    // A repeated name keeps its first place and takes the last value.
+    QCOMPARE(doc.count(QString()), count);
+    QCOMPARE(doc.serialize(), expected);
+    for (int i : repeated)
+        QCOMPARE(doc.value(u"m"_s + QString::number(i)), u"again"_s);
+
+    // Edits find the members too: a known name keeps its place, a new one goes last.
+    const QString middle = names[count / 2];
+    QVERIFY(doc.setText(middle, u"edited"_s));
+    QVERIFY(doc.setText(u"added"_s, u"new"_s));
+    names.append(u"added"_s);
+    QCOMPARE(doc.memberNames(QString()), names);
+    QCOMPARE(doc.value(middle), u"edited"_s);
+    QCOMPARE(doc.value(u"added"_s), u"new"_s);
 }
 
 void JsonDocumentTest::edits_data()
