@@ -119,7 +119,10 @@ void IniFile::reload()
         // Notepad's "Unicode": read as UTF-8 text, written back as it came.
         m_utf16 = data.startsWith(Utf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
         m_utf8 = true;
-        data = QStringDecoder(*m_utf16)(QByteArrayView(data).sliced(2)).operator QString().toUtf8();
+        // The mark is gone with sliced(); a U+FEFF after it is text to keep.
+        QStringDecoder decoder(*m_utf16, QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder(QByteArrayView(data).sliced(2));
+        data = text.toUtf8();
     } else if (data.startsWith(Utf8Bom)) {
         m_utf8 = true;
         data.remove(0, Utf8Bom.size());
@@ -293,8 +296,12 @@ bool IniFile::save(const QList<Line>& lines)
         data += line.raw;
         data += line.end;
     }
-    if (m_utf16)
-        data = QStringEncoder(*m_utf16, QStringConverter::Flag::WriteBom)(QString::fromUtf8(data));
+    if (m_utf16) {
+        // fromUtf8() would drop a U+FEFF that begins the text: it is the file's, not a mark.
+        const QString text =
+            QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(data);
+        data = QStringEncoder(*m_utf16, QStringConverter::Flag::WriteBom)(text);
+    }
     // A new file is made for the owner alone first; the save keeps the
     // permissions of the file it replaces.
     if (!QFileInfo::exists(m_path)) {

@@ -11,8 +11,12 @@
 #include <QTableView>
 #include <QToolTip>
 
+// A child of the viewport, not of the view: the view deletes its viewport
+// while it is half destroyed itself, and the viewport's last events (its
+// QEvent::Destroy among them) must not reach a filter that asks the view.
 RigTooltipFilter::RigTooltipFilter(QTableView* view, const RigTableModel* model, QLabel* balloon)
-    : QObject(view), m_view(view), m_model(model), m_balloon(balloon)
+    : QObject(view->viewport()), m_view(view), m_viewport(view->viewport()), m_model(model),
+      m_balloon(balloon)
 {
     // Looks like the system's tooltips.
     m_balloon->setPalette(QToolTip::palette());
@@ -27,7 +31,7 @@ RigTooltipFilter::RigTooltipFilter(QTableView* view, const RigTableModel* model,
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(ShowMs);
     connect(&m_hideTimer, &QTimer::timeout, this, &RigTooltipFilter::hide);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 QString RigTooltipFilter::htmlAt(const QPoint& viewportPos) const
@@ -41,7 +45,7 @@ bool RigTooltipFilter::eventFilter(QObject* watched, QEvent* event)
 {
     // The viewport's events come here always; every other widget's only while
     // the balloon is shown (an application-wide filter, as tooltips do).
-    const bool onViewport = watched == m_view->viewport();
+    const bool onViewport = watched == m_viewport;
     switch (event->type()) {
     case QEvent::ToolTip:
         if (onViewport) {
@@ -77,9 +81,8 @@ bool RigTooltipFilter::eventFilter(QObject* watched, QEvent* event)
 
 bool RigTooltipFilter::onTippedRow(const QPoint& globalPos) const
 {
-    const QPoint pos = m_view->viewport()->mapFromGlobal(globalPos);
-    return m_row.isValid() && m_view->viewport()->rect().contains(pos) &&
-           m_view->indexAt(pos).row() == m_row.row();
+    const QPoint pos = m_viewport->mapFromGlobal(globalPos);
+    return m_row.isValid() && m_viewport->rect().contains(pos) && m_view->indexAt(pos).row() == m_row.row();
 }
 
 void RigTooltipFilter::showAt(const QPoint& viewportPos, const QPoint& globalPos)

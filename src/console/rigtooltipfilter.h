@@ -6,6 +6,7 @@
 
 class QLabel;
 class QTableView;
+class QWidget;
 class RigTableModel;
 
 // Drives the balloon 气球提示框_表格提示 over the rig table: while the mouse
@@ -32,6 +33,7 @@ private:
     bool onTippedRow(const QPoint& globalPos) const;
 
     QTableView* m_view;
+    QWidget* m_viewport; // the view's, the filter's parent
     const RigTableModel* m_model;
     QLabel* m_balloon;
     QPersistentModelIndex m_row; // the row the balloon belongs to

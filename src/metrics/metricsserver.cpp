@@ -188,8 +188,11 @@ MetricsServer::~MetricsServer()
 {
     // Connections go first: none may count itself out of a server that is gone.
     m_server->close();
-    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly))
-        delete connection;
+    // Connection has no meta-object of its own, so findChildren<Connection*>
+    // would take every child (the QTcpServer too): pick them out by type.
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        delete dynamic_cast<Connection*>(child);
     m_formatters.waitForDone();
 }
 

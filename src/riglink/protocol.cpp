@@ -18,10 +18,14 @@ const Tag Tags[] = {
     {"code", StatusField::Code},
 };
 
-// Invalid UTF-8 becomes replacement characters.
+// Invalid UTF-8 becomes replacement characters. A U+FEFF that begins a key
+// or value is a character of it, not a byte order mark for fromUtf8 to drop.
 QString decode(std::string_view bytes)
 {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        text.prepend(QChar(0xFEFF));
+    return text;
 }
 
 // Index of c in text from pos on, or npos. A plain loop: the spans searched

@@ -29,6 +29,12 @@ bool hexRun(const QString& p, qsizetype from, int count)
     return true;
 }
 
+// The four hex digits at p[from] (hexRun checked them).
+char16_t hexValue(const QString& p, qsizetype from)
+{
+    return char16_t(QStringView(p).sliced(from, 4).toUShort(nullptr, 16));
+}
+
 bool isAsciiLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -105,7 +111,19 @@ qsizetype escape(const QString& p, qsizetype i, bool inClass, QString& out)
         return 2;
     case 'u':
         if (hexRun(p, i + 2, 4)) {
-            out += QLatin1String("\\x{") + p.mid(i + 2, 4) + u'}';
+            // PCRE2 reads characters, not UTF-16 units: an escaped pair is its
+            // character, a lone surrogate the U+FFFD that stands for one in the text.
+            const char16_t unit = hexValue(p, i + 2);
+            if (QChar::isHighSurrogate(unit) && p.mid(i + 6, 2) == u"\\u" && hexRun(p, i + 8, 4) &&
+                QChar::isLowSurrogate(hexValue(p, i + 8))) {
+                out += QLatin1String("\\x{") +
+                       QString::number(QChar::surrogateToUcs4(unit, hexValue(p, i + 8)), 16) + u'}';
+                return 12;
+            }
+            if (QChar::isSurrogate(unit))
+                out += QLatin1String("\\x{fffd}");
+            else
+                out += QLatin1String("\\x{") + p.mid(i + 2, 4) + u'}';
             return 6;
         }
         out += u'u';
@@ -122,6 +140,8 @@ qsizetype escape(const QString& p, qsizetype i, bool inClass, QString& out)
         out += QLatin1String("(?(") + number + QLatin1String(")\\g{") + number + QLatin1String("}|)");
         return end - i;
     }
+    if (d.isSurrogate())
+        return 1; // the character itself, read as any surrogate is
     if (isAsciiLetter(d) || (d >= u'0' && d <= u'9')) {
         out += d; // an escape ECMAScript does not know: the character itself
         return 2;
@@ -143,6 +163,12 @@ QString EcmaPattern::toPcre(const QString& p, bool multiline, bool singleline)
         const QChar c = p[i];
         if (c == u'\\') {
             i += escape(p, i, inClass, out);
+            continue;
+        }
+        if (c.isSurrogate()) { // a pair as it is, a lone one as U+FFFD
+            const bool pair = c.isHighSurrogate() && i + 1 < p.size() && p[i + 1].isLowSurrogate();
+            out += pair ? p.mid(i, 2) : QStringLiteral("\\x{fffd}");
+            i += pair ? 2 : 1;
             continue;
         }
         if (inClass) {

@@ -16,6 +16,9 @@
 //  - "\v" is U+000B; "\uXXXX" is a UTF-16 unit; "\x" and "\u" without their
 //    hex digits, and escaped letters that mean nothing in ECMAScript ("\z",
 //    "\Q", "\k", "\p", "\h", ...), stand for the letter itself;
+//  - PCRE2 matches characters, not UTF-16 units: a surrogate pair, escaped
+//    or not, is its character, and a lone surrogate stands for U+FFFD, as
+//    one in the text does (Pattern matches the text so);
 //  - a brace that begins no counted repeat is an ordinary character;
 //  - "\0" is U+0000; a backreference to a group that took no part matches the
 //    empty text instead of failing.

@@ -19,6 +19,10 @@ JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
     return *this;
 }
 
+JsonNode::LargeObject::LargeObject(std::vector<JsonMember> list)
+    : m_members(std::make_unique<Indexed>(Indexed{std::move(list), {}}))
+{}
+
 JsonNode JsonNode::makeBoolean(bool value)
 {
     JsonNode node;
@@ -160,7 +164,7 @@ JsonNode& JsonNode::setMember(QString name, JsonNode value)
         if (known >= 0)
             return (*small)[size_t(known)].value = std::move(value);
         if (small->size() < JsonMemberIndex::SmallObject)
-            return small->emplace_back(std::move(name), std::move(value)).value;
+            return small->emplace_back(JsonMember{std::move(name), std::move(value)}).value;
         LargeObject large(std::move(*small));
         m_value = std::move(large);
     }
@@ -168,7 +172,7 @@ JsonNode& JsonNode::setMember(QString name, JsonNode value)
     const qsizetype known = object.index.findOrAdd(object.list, name);
     if (known >= 0)
         return object.list[size_t(known)].value = std::move(value);
-    return object.list.emplace_back(std::move(name), std::move(value)).value;
+    return object.list.emplace_back(JsonMember{std::move(name), std::move(value)}).value;
 }
 
 namespace {

@@ -73,9 +73,8 @@ private:
     };
     class LargeObject {
     public:
-        explicit LargeObject(std::vector<JsonMember> list = {})
-            : m_members(std::make_unique<Indexed>(Indexed{std::move(list), {}}))
-        {}
+        // In jsontree.cpp, where JsonMember is complete (clang reads the body here).
+        explicit LargeObject(std::vector<JsonMember> list);
         LargeObject(const LargeObject& other) : m_members(std::make_unique<Indexed>(*other.m_members)) {}
         LargeObject(LargeObject&&) noexcept = default;
         LargeObject& operator=(const LargeObject& other)

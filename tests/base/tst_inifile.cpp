@@ -361,17 +361,21 @@ void TestBase::iniCrOnlyFileSavedWithoutDuplicates()
 void TestBase::iniUtf16FileKeptUtf16()
 {
     // Notepad's "Unicode": UTF-16 with its byte order mark, read and saved as such.
+    // A second U+FEFF after the mark (a tool that added one more) is text and stays.
     for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"config.ini"_s);
-        const auto utf16 = [encoding](const QString& text) -> QByteArray {
-            return QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text);
-        };
-        QVERIFY(writeBytes(path, utf16(u"[监控器]\r\n开机启动=假\r\n[Tray]\r\nPassword=x\r\n"_s)));
-        IniFile ini(path);
-        QCOMPARE(ini.value(u"监控器"_s, u"开机启动"_s), u"假"_s);
-        QCOMPARE(ini.value(u"Tray"_s, u"Password"_s), u"x"_s);
-        QVERIFY(ini.setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
-        QCOMPARE(readBytes(path), utf16(u"[监控器]\r\n开机启动=真\r\n[Tray]\r\nPassword=x\r\n"_s));
+        for (const QString& start : {QString(), QString(QChar(0xFEFF)) + u"; note\r\n"_s}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"config.ini"_s);
+            const auto utf16 = [encoding](const QString& text) -> QByteArray {
+                return QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text);
+            };
+            QVERIFY(writeBytes(path, utf16(start + u"[监控器]\r\n开机启动=假\r\n[Tray]\r\nPassword=x\r\n"_s)));
+            IniFile ini(path);
+            QCOMPARE(ini.value(u"监控器"_s, u"开机启动"_s), u"假"_s);
+            QCOMPARE(ini.value(u"Tray"_s, u"Password"_s), u"x"_s);
+            QVERIFY(ini.setValue(u"监控器"_s, u"开机启动"_s, u"真"_s));
+            QCOMPARE(readBytes(path),
+                     utf16(start + u"[监控器]\r\n开机启动=真\r\n[Tray]\r\nPassword=x\r\n"_s));
+        }
     }
 }

@@ -125,6 +125,9 @@ void ProtocolTest::recordItems_data()
     QTest::newRow("coin switch payload") << u"<SD:7>{ %coin:ETC!%pool:鱼池ETC!}"_s
                                          << QStringList{u"coin"_s, u"ETC"_s, u"pool"_s, u"鱼池ETC"_s};
     QTest::newRow("no items") << u"hello: rig!"_s << QStringList{};
+    // U+FEFF is a character here, not a byte order mark to drop.
+    QTest::newRow("U+FEFF at the start of a key or value")
+        << u"%\uFEFFk:\uFEFF!%k:\uFEFFv!"_s << QStringList{u"\uFEFFk"_s, u"\uFEFF"_s, u"k"_s, u"\uFEFFv"_s};
 }
 
 void ProtocolTest::recordItems()

@@ -207,6 +207,16 @@ void PatternTest::ecmaScriptReading_data()
     QTest::newRow("empty matches step on") << u"x*"_s << G << u"axx"_s << QStringList{u""_s, u"xx"_s, u""_s};
     QTest::newRow("lone surrogate in text")
         << u"a"_s << G << QString(QChar(0xd800)) + u"ab"_s << QStringList{u"a"_s};
+    // "\uXXXX" escapes UTF-16 units: a pair of them is one character beyond U+FFFF.
+    QTest::newRow("escaped surrogate pair")
+        << u"\\uD83D\\uDE00"_s << PatternOptions() << u"a😀b"_s << QStringList{u"😀"_s};
+    QTest::newRow("escaped surrogate pair in a class")
+        << u"[\\ud83d\\ude00x]+"_s << PatternOptions() << u"a😀xb"_s << QStringList{u"😀x"_s};
+    // A lone one stands for U+FFFD, as a lone surrogate of the text does (see above).
+    QTest::newRow("escaped lone surrogate")
+        << u"a\\uDE00"_s << PatternOptions() << u"a"_s + QChar(0xde00) << QStringList{u"a\uFFFD"_s};
+    QTest::newRow("lone surrogate in the pattern")
+        << u"a"_s + QChar(0xde00) << PatternOptions() << u"a"_s + QChar(0xde00) << QStringList{u"a\uFFFD"_s};
 }
 
 void PatternTest::ecmaScriptReading()
