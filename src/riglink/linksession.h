@@ -29,10 +29,19 @@ struct LinkShared {
     // Hand a batch or a note to the owner's thread (queued); empty once the owner is gone.
     std::function<void(quint64 session, LinkBatch&& batch)> deliverBatch;
     std::function<void(quint64 session, const QString& text)> deliverNote;
+    // Set when a batch is handed over, cleared once the owner has applied it:
+    // until then the link merges into the next batch instead of queuing more.
+    std::atomic<bool> batchInFlight{false};
     std::atomic<quint64> lines{0};
     std::atomic<quint64> noiseLines{0};
     // Connections closed because a line went over MaxLineBytes.
     std::atomic<quint64> longLineCloses{0};
+    // Batches and status reports handed to the owner.
+    std::atomic<quint64> batches{0};
+    std::atomic<quint64> reports{0};
+    // Connections refused at the cap or closed for holding too much.
+    std::atomic<quint64> refusedConnections{0};
+    std::atomic<quint64> heldCloses{0};
     // Connection numbers are never reused while the program runs.
     std::atomic<ConnectionId> nextConnection{1};
 };
@@ -52,7 +61,7 @@ public:
     static constexpr std::chrono::milliseconds TickInterval{50};
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
-                std::chrono::milliseconds batchInterval);
+                std::chrono::milliseconds batchInterval, long maxConnections);
 
     // Binds and listens: IPv6 and IPv4 on one socket where IPv6 exists, else IPv4.
     std::error_code listen(quint16 port);
@@ -67,6 +76,10 @@ public:
     // From a connection: the lines of one read, in order.
     void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines);
     void onClosed(LinkConnection& connection, const QString& why);
+    // After a read: counts what the connection holds now. False when the
+    // link holds too much and this connection more than its share: the
+    // caller closes it.
+    bool hold(LinkConnection& connection);
     void note(const QString& text);
     LinkShared& shared() { return *m_shared; }
     // The one read buffer of all connections, and the list of a read's lines:
@@ -79,13 +92,18 @@ private:
     bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
     void waitForConnections();
     void acceptPending();
-    void acceptFailed();
+    void acceptFailed(int error);
+    void refuse(int fd);
     bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
-    void push(LinkEvent&& event);
+    // Puts the connection in the list for the next batch.
+    void list(LinkConnection& connection);
+    void unlist(LinkConnection& connection);
     void noteNoise(LinkConnection& connection);
-    void pushConfig(LinkConnection& connection, QList<RecordItem>&& items);
-    // The connection's Status event of the batch, made where its first status line came.
+    void setConfig(LinkConnection& connection, QList<RecordItem>&& items);
+    // The connection's status for the next batch.
     StatusReport& statusOf(LinkConnection& connection);
+    void release(LinkConnection& connection);
+    bool hasPending() const { return !m_listed.empty() || !m_closed.empty(); }
     void startTicking();
     void waitTick();
     void tick();
@@ -102,11 +120,17 @@ private:
     quint16 m_port = 0;
     bool m_stopped = false;
     bool m_acceptErrorNoted = false;
+    const long m_maxConnections;
+    bool m_capNoted = false;
+    bool m_heldNoted = false;
+    std::size_t m_heldBytes = 0; // the sum of every connection's heldBytes
     bool m_ticking = false;
     std::chrono::steady_clock::time_point m_lastFlush;
     std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
     std::vector<std::string_view> m_readLines;
-    std::vector<std::uint8_t> m_lineKinds; // onLines' notes on m_readLines
-    LinkBatch m_pending;
-    quint64 m_batchNumber = 1; // of m_pending
+    // Connections with events for the next batch, and the Disconnected events
+    // of connections the owner knows of: together the next batch, whose size
+    // stays bounded by the connections however long the owner takes.
+    std::vector<std::shared_ptr<LinkConnection>> m_listed;
+    LinkBatch m_closed;
 };
