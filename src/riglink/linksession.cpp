@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <utility>
@@ -321,7 +322,7 @@ std::size_t recordBytes(const QList<RecordItem>& items)
 bool LinkSession::hold(LinkConnection& connection)
 {
     const LinkConnection::Pending& pending = connection.pending;
-    const std::size_t held = connection.partialBytes() + (pending.hasStatus ? pending.status.bytes() : 0) +
+    const std::size_t held = connection.partialBytes() + (pending.status ? pending.status->bytes() : 0) +
                              (pending.hasConfig ? recordBytes(pending.config) : 0);
     m_heldBytes = m_heldBytes - connection.heldBytes + held;
     connection.heldBytes = held;
@@ -381,8 +382,10 @@ StatusReport& LinkSession::statusOf(LinkConnection& connection)
 {
     // A rig that sends faster than the batch interval costs the owner one update, not many.
     list(connection);
-    connection.pending.hasStatus = true;
-    return connection.pending.status;
+    std::unique_ptr<StatusReport>& status = connection.pending.status;
+    if (!status)
+        status = std::make_unique<StatusReport>();
+    return *status;
 }
 
 void LinkSession::startTicking()
@@ -415,12 +418,27 @@ void LinkSession::tick()
         m_ticking = false;
         return;
     }
-    // Keeps its cadence (a batch on every second tick), but never catches up after a stall.
-    auto next = at + TickInterval;
+    // Keeps its cadence, but never catches up after a stall.
+    const auto interval = tickInterval(at);
+    auto next = at + interval;
     for (const auto now = std::chrono::steady_clock::now(); next <= now;)
-        next += TickInterval;
+        next += interval;
     m_tick.expires_at(next);
     waitTick();
+}
+
+std::chrono::steady_clock::duration LinkSession::tickInterval(std::chrono::steady_clock::time_point at)
+{
+    const quint64 lines = m_shared->lines.load(std::memory_order_relaxed);
+    const double seconds = std::chrono::duration<double>(at - m_lastTick).count();
+    if (seconds > 0)
+        m_lineRate = (m_lineRate + double(lines - m_linesAtTick) / seconds) / 2;
+    m_linesAtTick = lines;
+    m_lastTick = at;
+    const auto wanted = std::chrono::duration<double>(LinesPerTick / std::max(m_lineRate, 1.0));
+    return std::clamp(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wanted),
+                      std::chrono::steady_clock::duration(TickInterval),
+                      std::chrono::steady_clock::duration(QuietTickInterval));
 }
 
 void LinkSession::flush(std::chrono::steady_clock::time_point at)
@@ -443,8 +461,8 @@ void LinkSession::flush(std::chrono::steady_clock::time_point at)
         };
         if (pending.connected)
             event(LinkEvent::Kind::Connected).peerIp = connection->peerIp();
-        if (pending.hasStatus) {
-            event(LinkEvent::Kind::Status).status = std::exchange(pending.status, {});
+        if (pending.status) {
+            event(LinkEvent::Kind::Status).status = std::move(*pending.status);
             ++reports;
         }
         if (pending.hasConfig)

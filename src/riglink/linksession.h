@@ -59,6 +59,12 @@ public:
     // hands it on as one batch. The batch interval, so that a line waits one
     // interval at most and the thread wakes no more often than the batches go.
     static constexpr std::chrono::milliseconds TickInterval{50};
+    // The pace while few lines come: every wake of the link thread and every
+    // batch costs the same however little it carries, so a small farm is read
+    // less often and pays per report what a large one pays.
+    static constexpr std::chrono::milliseconds QuietTickInterval{250};
+    // Lines a tick should find before the pace goes up to TickInterval.
+    static constexpr double LinesPerTick = 32;
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
                 std::chrono::milliseconds batchInterval, long maxConnections);
@@ -107,6 +113,8 @@ private:
     void startTicking();
     void waitTick();
     void tick();
+    // The wait until the next tick, from the rate lines come at.
+    std::chrono::steady_clock::duration tickInterval(std::chrono::steady_clock::time_point at);
     void flush(std::chrono::steady_clock::time_point at);
 
     asio::io_context& m_io;
@@ -126,6 +134,9 @@ private:
     std::size_t m_heldBytes = 0; // the sum of every connection's heldBytes
     bool m_ticking = false;
     std::chrono::steady_clock::time_point m_lastFlush;
+    std::chrono::steady_clock::time_point m_lastTick;
+    quint64 m_linesAtTick = 0;
+    double m_lineRate = 0; // lines per second, smoothed over the last ticks
     std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
     std::vector<std::string_view> m_readLines;
     // Connections with events for the next batch, and the Disconnected events
