@@ -2,6 +2,11 @@
 
 #include "base/printabletext.h"
 #include "base/runlog.h"
+#include "riglink/linkserver.h"
+#include "riglink/monitorservice.h"
+#include "riglink/rigregistry.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -37,4 +42,25 @@ void echoRunLogToStdout(RunLog& log)
         printLine(stdout, entry.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\t') +
                               printableLine(entry.text));
     });
+}
+
+void printStatsEverySecond(MonitorService& service)
+{
+    auto* timer = new QTimer(&service);
+    QObject::connect(timer, &QTimer::timeout, &service, [&service] {
+        const LinkServer::Counters link = service.link().counters();
+        const RigRegistry& registry = service.registry();
+        printLine(stderr, QStringLiteral("stats lines=%1 reports=%2 batches=%3 noise=%4 connections=%5 rigs=%6 "
+                                         "online=%7 held_closes=%8 refused=%9")
+                              .arg(link.lines)
+                              .arg(link.reports)
+                              .arg(link.batches)
+                              .arg(link.noiseLines)
+                              .arg(service.link().connectionCount())
+                              .arg(registry.size())
+                              .arg(registry.onlineCount())
+                              .arg(link.heldCloses)
+                              .arg(link.refusedConnections));
+    });
+    timer->start(1000);
 }

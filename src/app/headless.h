@@ -2,6 +2,7 @@
 
 #include "base/prompter.h"
 
+class MonitorService;
 class RunLog;
 
 // Without a window nobody can answer a question: messages go to stderr and
@@ -15,3 +16,7 @@ public:
 
 // Prints every run-log entry to stdout as it is added.
 void echoRunLogToStdout(RunLog& log);
+
+// Prints the link's and the registry's counters to stderr once a second, one
+// line of name=value pairs, so that a benchmark reads them from the monitor.
+void printStatsEverySecond(MonitorService& service);

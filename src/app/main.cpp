@@ -75,6 +75,8 @@ int runHeadless(const CommandLineOptions& options)
     echoRunLogToStdout(core.runLog);
     DemoRigs demo(options.demoRigs);
     wireDemoRigs(core.service, demo, options.linkPort);
+    if (options.stats)
+        printStatsEverySecond(core.service);
     if (options.start)
         QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
     return QCoreApplication::exec();

@@ -1,6 +1,7 @@
 #include "app/monitorcore.h"
 
 #include "base/programfiles.h"
+#include "base/prompter.h"
 #include "base/programfolder.h"
 #include "base/prompter.h"
 #include "console/commandline.h"

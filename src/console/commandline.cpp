@@ -71,7 +71,9 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
                                          QStringLiteral("N"));
     const QCommandLineOption metricsAddress(QStringLiteral("metrics-address"),
                                             ConsoleTexts::OptionMetricsAddress, QStringLiteral("ADDR"));
-    parser.addOptions({dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress});
+    const QCommandLineOption stats(QStringLiteral("stats"), ConsoleTexts::OptionStats);
+    parser.addOptions(
+        {dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress, stats});
 
     if (!parser.parse(arguments))
         return failed(options, parser.errorText());
@@ -137,6 +139,7 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
 
     options.start = parser.isSet(start);
     options.headless = parser.isSet(headless);
+    options.stats = parser.isSet(stats);
     options.valid = true;
     return options;
 }

@@ -15,6 +15,7 @@ struct CommandLineOptions {
     bool metrics = false;
     quint16 metricsPort = 0;
     QHostAddress metricsAddress = QHostAddress(QHostAddress::LocalHost);
+    bool stats = false; // --stats: the headless monitor prints its counters every second
     bool showHelp = false;    // --help: print helpText and end
     bool showVersion = false; // --version: print the version and end
     QString helpText;
@@ -24,7 +25,7 @@ struct CommandLineOptions {
 
 // Reads the monitor's command line (arguments[0] is the program):
 // --data-dir DIR, --link-port N, --update-port N, --start, --headless,
-// --demo N, --metrics-port N, --metrics-address ADDR, --help, --version.
+// --demo N, --metrics-port N, --metrics-address ADDR, --stats, --help, --version.
 // defaultDataDir is used without --data-dir (the caller passes the program's
 // folder). Never exits the program.
 CommandLineOptions parseCommandLine(const QStringList& arguments, const QString& defaultDataDir);

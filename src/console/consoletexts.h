@@ -37,6 +37,7 @@ inline const QString OptionLinkPort = QStringLiteral("矿机连接端口，默�
 inline const QString OptionUpdatePort = QStringLiteral("更新文件端口，默认 4490");
 inline const QString OptionStart = QStringLiteral("启动后立即开始监控");
 inline const QString OptionHeadless = QStringLiteral("不显示窗口运行（服务器使用）");
+inline const QString OptionStats = QStringLiteral("不显示窗口运行时，每秒向标准错误输出打印链路计数（性能测试用）");
 inline const QString OptionDemo = QStringLiteral("显示 N 台演示矿机（0-10000）");
 inline const QString ErrorLinkPort = QStringLiteral("矿机连接端口无效：“%1”，应为 0 到 65535 之间的整数。");
 inline const QString ErrorUpdatePort = QStringLiteral("更新文件端口无效：“%1”，应为 0 到 65535 之间的整数。");

@@ -1,5 +1,7 @@
 #include "console/tablevalues.h"
 
+#include "base/printabletext.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -14,17 +16,15 @@ bool isAsciiDigit(QChar c)
 
 QString shownText(const QString& value)
 {
-    const bool tooLong = value.size() > MaxShownChars;
     const QStringView kept = QStringView(value).left(MaxShownChars);
-    const bool hasControl = std::any_of(kept.begin(), kept.end(), [](QChar c) { return c.unicode() < 0x20; });
-    if (!tooLong && !hasControl)
+    const bool hasControl = std::any_of(kept.begin(), kept.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
+    });
+    if (!hasControl && kept.size() == value.size())
         return value;
-    QString out = kept.toString();
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20)
-            c = u' ';
-    }
-    if (tooLong)
+    // The same printable form as the run log's, cut again: caret notation is longer.
+    QString out = hasControl ? printableLine(kept).left(MaxShownChars) : kept.toString();
+    if (out.size() < value.size())
         out += u'…';
     return out;
 }

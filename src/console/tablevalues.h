@@ -12,7 +12,7 @@
 inline constexpr int MaxShownChars = 256;
 
 // The text to show for a raw value: cut to MaxShownChars, control
-// characters as blanks.
+// characters shown as the run log shows them (printableLine).
 QString shownText(const QString& value);
 
 // The leading decimal number of a value ("180.4|3520.1" -> 180.4,

@@ -25,6 +25,14 @@ void StatusReport::merge(const LineFields& line)
     m_present |= line.present;
 }
 
+std::size_t StatusReport::bytes() const
+{
+    std::size_t total = 0;
+    for (const std::string& value : m_values)
+        total += value.size();
+    return total;
+}
+
 void StatusReport::set(StatusField::Index field, QStringView value)
 {
     m_values[field] = value.toUtf8().toStdString();

@@ -66,6 +66,8 @@ public:
     LineFields fields() const;
     // True when no tag and no identity was read.
     bool isEmpty() const { return m_present == 0; }
+    // Bytes the values hold (the link counts what it keeps for a batch).
+    std::size_t bytes() const;
 
 private:
     std::array<std::string, StatusField::Count> m_values;

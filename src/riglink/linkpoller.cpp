@@ -208,6 +208,10 @@ bool LinkConnection::readAvailable()
             close(LinkTexts::LineTooLong + m_peerIp);
             return false;
         }
+        if (!m_session->hold(*this)) {
+            close(LinkTexts::HoldingTooMuch + m_peerIp);
+            return false;
+        }
         if (std::size_t(got) == buffer.size()) {
             filled = true;
         } else if (!m_peerClosing) {
@@ -287,4 +291,5 @@ void LinkConnection::release()
     ::close(m_fd);
     m_fd = -1;
     m_out.clear();
+    m_framer = LineFramer(); // its unfinished line is of no use any more
 }

@@ -2,6 +2,7 @@
 
 // The link thread's rig sockets; not for use elsewhere.
 
+#include "riglink/linkevent.h"
 #include "riglink/protocol.h"
 #include "riglink/rigrecord.h"
 
@@ -54,6 +55,7 @@ public:
     // Whether to report the socket when it takes more bytes.
     bool watchWritable(const LinkConnection& connection, bool writable);
     bool empty() const { return m_watched.empty(); }
+    std::size_t size() const { return m_watched.size(); }
 
     // Serves the sockets that are ready, without waiting. Where a turn left
     // bytes behind, another pass follows at once instead of on the next tick,
@@ -106,12 +108,26 @@ public:
     // Closes without any event (the session is ending).
     void abort();
 
+    // Bytes of an unfinished line held back.
+    std::size_t partialBytes() const { return m_framer.buffered(); }
+
     // The poller's bookkeeping: in its list of connections with bytes unread.
     bool unreadListed = false;
-    // The session's bookkeeping.
+    // The session's bookkeeping: what this connection has for the next batch,
+    // one event of each kind at most, later lines replacing earlier ones.
+    struct Pending {
+        bool listed = false;    // in the session's list for the next batch
+        std::size_t listIndex = 0;
+        bool connected = false; // the Connected event has not gone out yet
+        bool hasConfig = false;
+        // Made for a batch only: a quiet rig costs a pointer, not twelve buffers.
+        std::unique_ptr<StatusReport> status;
+        QList<RecordItem> config;
+    } pending;
     bool noiseNoted = false;
-    quint64 statusBatch = 0;  // the batch that holds this connection's Status event
-    std::size_t statusAt = 0; // where in that batch
+    // Bytes of this connection counted in the session's total: its unfinished
+    // line and its pending status and record.
+    std::size_t heldBytes = 0;
 
 private:
     bool readAvailable();

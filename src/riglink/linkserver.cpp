@@ -2,6 +2,7 @@
 
 #include "base/iothread.h"
 #include "riglink/filelimit.h"
+#include "riglink/linklimits.h"
 #include "riglink/linksession.h"
 #include "riglink/linktexts.h"
 
@@ -52,6 +53,8 @@ LinkServer::LinkServer(IoThread& io, QObject* parent) : QObject(parent), d(std::
             [this, session, batch = std::move(batch)] {
                 if (session == d->sessionId)
                     emit batchReady(batch);
+                // Applied: the link may hand on the next one.
+                d->shared->batchInFlight.store(false);
             },
             Qt::QueuedConnection);
     };
@@ -78,9 +81,9 @@ bool LinkServer::start(quint16 port, QString* error)
 {
     if (d->session)
         return true;
-    raiseFileLimit();
+    const long cap = LinkLimits::connectionCap(raiseFileLimit());
     auto session = std::make_shared<LinkSession>(d->io.context(), d->shared, d->nextSessionId++,
-                                                 std::chrono::milliseconds(BatchIntervalMs));
+                                                 std::chrono::milliseconds(BatchIntervalMs), cap);
     const std::error_code ec = session->listen(port);
     if (ec) {
         if (ec == asio::error::access_denied || ec == asio::error::no_permission)
@@ -94,6 +97,8 @@ bool LinkServer::start(quint16 port, QString* error)
         return false;
     }
     d->lastFailure = StartFailure::None;
+    // A batch of an earlier session that was never applied holds nothing back.
+    d->shared->batchInFlight.store(false);
     d->session = session;
     d->sessionId = session->id();
     d->port = session->port();
@@ -176,4 +181,12 @@ quint64 LinkServer::noiseLines() const
 quint64 LinkServer::longLineCloses() const
 {
     return d->shared->longLineCloses.load(std::memory_order_relaxed);
+}
+
+LinkServer::Counters LinkServer::counters() const
+{
+    const LinkShared& s = *d->shared;
+    const auto read = [](const std::atomic<quint64>& counter) { return counter.load(std::memory_order_relaxed); };
+    return Counters{read(s.lines),   read(s.reports),  read(s.batches),           read(s.noiseLines),
+                    read(s.longLineCloses), read(s.heldCloses), read(s.refusedConnections)};
 }

@@ -49,6 +49,18 @@ public:
     // Connections closed for a line over MaxLineBytes, since the program started.
     quint64 longLineCloses() const;
 
+    // What the link has done since the program started.
+    struct Counters {
+        quint64 lines = 0;
+        quint64 reports = 0; // status reports handed on, one per rig per batch at most
+        quint64 batches = 0;
+        quint64 noiseLines = 0;
+        quint64 longLineCloses = 0;
+        quint64 heldCloses = 0;         // closed for holding too much (LinkLimits)
+        quint64 refusedConnections = 0; // refused at the connection cap
+    };
+    Counters counters() const;
+
 signals:
     void batchReady(const LinkBatch& batch);
     // The link's own notes (oversized line, unexpected error, ...).

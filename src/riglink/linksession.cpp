@@ -1,5 +1,6 @@
 #include "riglink/linksession.h"
 
+#include "riglink/linklimits.h"
 #include "riglink/linktexts.h"
 
 #include <asio/ip/v6_only.hpp>
@@ -8,7 +9,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 
 using asio::ip::tcp;
 
@@ -55,9 +59,10 @@ bool acceptRetryable(int error)
 // LinkSession
 
 LinkSession::LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
-                         std::chrono::milliseconds batchInterval)
+                         std::chrono::milliseconds batchInterval, long maxConnections)
     : m_io(io), m_shared(std::move(shared)), m_id(id), m_batchInterval(batchInterval), m_acceptor(io),
-      m_acceptRetry(io), m_tick(io), m_poller(std::make_shared<LinkPoller>(io))
+      m_acceptRetry(io), m_tick(io), m_poller(std::make_shared<LinkPoller>(io)),
+      m_maxConnections(maxConnections)
 {}
 
 bool LinkSession::openAndBind(const tcp::endpoint& endpoint, std::error_code& ec)
@@ -125,7 +130,9 @@ void LinkSession::shutdown()
     for (auto& [id, connection] : connections)
         connection->abort();
     m_poller->close();
-    m_pending.clear();
+    m_listed.clear();
+    m_closed.clear();
+    m_heldBytes = 0;
 }
 
 void LinkSession::waitForConnections()
@@ -135,7 +142,7 @@ void LinkSession::waitForConnections()
         if (self->m_stopped || ec == asio::error::operation_aborted)
             return;
         if (ec)
-            self->acceptFailed();
+            self->acceptFailed(ec.value());
         else
             self->acceptPending();
     });
@@ -153,12 +160,16 @@ void LinkSession::acceptPending()
         if (fd < 0 && acceptRetryable(errno))
             continue;
         if (fd < 0) {
-            acceptFailed();
+            acceptFailed(errno);
             return;
+        }
+        if (long(m_poller->size()) >= m_maxConnections) {
+            refuse(fd);
+            continue;
         }
         peer.resize(length);
         if (!addConnection(fd, peer)) {
-            acceptFailed();
+            acceptFailed(ENOMEM);
             return;
         }
         m_acceptErrorNoted = false;
@@ -167,13 +178,25 @@ void LinkSession::acceptPending()
     waitForConnections();
 }
 
-void LinkSession::acceptFailed()
+void LinkSession::refuse(int fd)
+{
+    // Taken and closed at once: the rig sees its connection end and retries,
+    // instead of waiting in the backlog.
+    ::close(fd);
+    m_shared->refusedConnections.fetch_add(1, std::memory_order_relaxed);
+    if (!m_capNoted) {
+        m_capNoted = true;
+        note(LinkTexts::ConnectionCap.arg(m_maxConnections));
+    }
+}
+
+void LinkSession::acceptFailed(int error)
 {
     // Out of descriptors or memory: say so once, wait a little, go on
     // accepting; rigs retry their connection on their own.
     if (!m_acceptErrorNoted) {
         m_acceptErrorNoted = true;
-        note(LinkTexts::UnexpectedError);
+        note(error == EMFILE || error == ENFILE ? LinkTexts::OutOfFiles : LinkTexts::UnexpectedError);
     }
     m_acceptRetry.expires_after(AcceptRetryDelay);
     m_acceptRetry.async_wait([self = shared_from_this()](std::error_code ec) {
@@ -196,61 +219,48 @@ bool LinkSession::addConnection(int fd, const tcp::endpoint& peer)
         std::lock_guard lock(m_shared->mutex);
         m_shared->connections.emplace(id, connection);
     }
-    LinkEvent event;
-    event.kind = LinkEvent::Kind::Connected;
-    event.connection = id;
-    event.peerIp = connection->peerIp();
-    push(std::move(event));
+    // Said again only once the cap has been left well behind.
+    if (m_capNoted && long(m_poller->size()) < m_maxConnections / 10 * 9)
+        m_capNoted = false;
+    connection->pending.connected = true;
+    list(*connection);
     return true;
 }
 
 void LinkSession::onLines(LinkConnection& connection, const std::vector<std::string_view>& lines)
 {
-    // Status lines are read from the last one back, later lines winning. Once
-    // the lines after have filled every field, an earlier status line only
-    // needs telling from noise, which its first tag does: a rig that sends
-    // faster than it is read costs one full reading per read, not one per line.
-    enum Kind : std::uint8_t { Blank, Record, Status, Noise, Unread };
-    m_lineKinds.resize(lines.size());
+    // Read from the last line back, later lines winning: a status field once
+    // the lines after have filled it, and a record once a later one came, only
+    // need telling from noise. A rig that sends faster than it is read costs
+    // one full reading per read, not one per line.
     LineFields latest;
+    bool recordTaken = false;
     for (std::size_t i = lines.size(); i-- > 0;) {
-        const LineStart start = lineStart(lines[i]);
-        if (start == LineStart::Blank) {
-            m_lineKinds[i] = Blank;
-        } else if (start == LineStart::Record) {
-            m_lineKinds[i] = Record;
-        } else if (start == LineStart::Noise) {
-            m_lineKinds[i] = Noise;
-        } else if (latest.full()) {
-            m_lineKinds[i] = Unread;
-        } else {
-            const LineFields fields = scanStatus(lines[i]);
-            m_lineKinds[i] = fields.empty() ? Noise : Status;
-            latest.addMissing(fields);
-        }
-    }
-    // In order, so that the Status and Config events stand as the lines did.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        switch (m_lineKinds[i]) {
-        case Blank:
+        switch (lineStart(lines[i])) {
+        case LineStart::Blank:
             break;
-        case Record:
-            if (QList<RecordItem> items = parseRecordItems(lines[i]); !items.isEmpty())
-                pushConfig(connection, std::move(items));
-            else
+        case LineStart::Record:
+            if (recordTaken)
+                break; // replaced by the later record
+            if (QList<RecordItem> items = parseRecordItems(lines[i]); !items.isEmpty()) {
+                recordTaken = true;
+                setConfig(connection, std::move(items));
+            } else {
                 noteNoise(connection);
-            break;
-        case Unread:
-            if (!hasStatusField(lines[i])) {
-                noteNoise(connection);
-                break;
             }
-            [[fallthrough]];
-        case Status:
-            statusOf(connection);
             break;
-        case Noise:
+        case LineStart::Noise:
             noteNoise(connection);
+            break;
+        case LineStart::Status:
+            if (latest.full()) {
+                if (!hasStatusField(lines[i]))
+                    noteNoise(connection);
+            } else if (const LineFields fields = scanStatus(lines[i]); fields.empty()) {
+                noteNoise(connection);
+            } else {
+                latest.addMissing(fields);
+            }
             break;
         }
     }
@@ -267,13 +277,11 @@ void LinkSession::noteNoise(LinkConnection& connection)
     }
 }
 
-void LinkSession::pushConfig(LinkConnection& connection, QList<RecordItem>&& items)
+void LinkSession::setConfig(LinkConnection& connection, QList<RecordItem>&& items)
 {
-    LinkEvent event;
-    event.kind = LinkEvent::Kind::Config;
-    event.connection = connection.id();
-    event.config = std::move(items);
-    push(std::move(event));
+    list(connection);
+    connection.pending.hasConfig = true;
+    connection.pending.config = std::move(items);
 }
 
 void LinkSession::onClosed(LinkConnection& connection, const QString& why)
@@ -284,12 +292,59 @@ void LinkSession::onClosed(LinkConnection& connection, const QString& why)
     }
     if (m_stopped)
         return;
+    release(connection);
+    if (connection.pending.connected) {
+        // The owner never heard of it: nothing about it goes out, so that
+        // connections that come and go cost the next batch nothing.
+        unlist(connection);
+        connection.pending = {};
+        return;
+    }
     LinkEvent event;
     event.kind = LinkEvent::Kind::Disconnected;
     event.connection = connection.id();
     event.peerIp = connection.peerIp();
     event.text = why;
-    push(std::move(event));
+    m_closed.push_back(std::move(event));
+    startTicking();
+}
+
+namespace {
+std::size_t recordBytes(const QList<RecordItem>& items)
+{
+    std::size_t total = 0;
+    for (const RecordItem& item : items)
+        total += std::size_t(item.first.size() + item.second.size()) * sizeof(QChar);
+    return total;
+}
+} // namespace
+
+bool LinkSession::hold(LinkConnection& connection)
+{
+    const LinkConnection::Pending& pending = connection.pending;
+    const std::size_t held = connection.partialBytes() + (pending.status ? pending.status->bytes() : 0) +
+                             (pending.hasConfig ? recordBytes(pending.config) : 0);
+    m_heldBytes = m_heldBytes - connection.heldBytes + held;
+    connection.heldBytes = held;
+    if (m_heldBytes <= LinkLimits::MaxHeldBytes) {
+        if (m_heldBytes <= LinkLimits::MaxHeldBytes / 2)
+            m_heldNoted = false;
+        return true;
+    }
+    if (held <= LinkLimits::FairShareBytes)
+        return true;
+    m_shared->heldCloses.fetch_add(1, std::memory_order_relaxed);
+    if (!m_heldNoted) {
+        m_heldNoted = true;
+        note(LinkTexts::HoldingTooMuch + connection.peerIp());
+    }
+    return false;
+}
+
+void LinkSession::release(LinkConnection& connection)
+{
+    m_heldBytes -= connection.heldBytes;
+    connection.heldBytes = 0;
 }
 
 void LinkSession::note(const QString& text)
@@ -301,24 +356,36 @@ void LinkSession::note(const QString& text)
         m_shared->deliverNote(m_id, text);
 }
 
-void LinkSession::push(LinkEvent&& event)
+void LinkSession::list(LinkConnection& connection)
 {
-    m_pending.push_back(std::move(event));
+    if (connection.pending.listed)
+        return;
+    connection.pending.listed = true;
+    connection.pending.listIndex = m_listed.size();
+    m_listed.push_back(connection.shared_from_this());
     startTicking();
+}
+
+void LinkSession::unlist(LinkConnection& connection)
+{
+    if (!connection.pending.listed)
+        return;
+    const std::size_t at = connection.pending.listIndex;
+    std::shared_ptr<LinkConnection> last = m_listed.back();
+    last->pending.listIndex = at;
+    m_listed[at] = std::move(last);
+    m_listed.pop_back();
+    connection.pending.listed = false;
 }
 
 StatusReport& LinkSession::statusOf(LinkConnection& connection)
 {
     // A rig that sends faster than the batch interval costs the owner one update, not many.
-    if (connection.statusBatch != m_batchNumber) {
-        connection.statusBatch = m_batchNumber;
-        connection.statusAt = m_pending.size();
-        LinkEvent event;
-        event.kind = LinkEvent::Kind::Status;
-        event.connection = connection.id();
-        push(std::move(event));
-    }
-    return m_pending[connection.statusAt].status;
+    list(connection);
+    std::unique_ptr<StatusReport>& status = connection.pending.status;
+    if (!status)
+        status = std::make_unique<StatusReport>();
+    return *status;
 }
 
 void LinkSession::startTicking()
@@ -345,28 +412,76 @@ void LinkSession::tick()
     // The batch goes out on a tick, never sooner than one interval after the
     // last: the thread wakes once for both.
     const auto at = m_tick.expiry();
-    if (!m_pending.empty() && at >= m_lastFlush + m_batchInterval)
+    if (hasPending() && at >= m_lastFlush + m_batchInterval)
         flush(at);
-    if (m_poller->empty() && m_pending.empty()) {
+    if (m_poller->empty() && !hasPending()) {
         m_ticking = false;
         return;
     }
-    // Keeps its cadence (a batch on every second tick), but never catches up after a stall.
-    auto next = at + TickInterval;
+    // Keeps its cadence, but never catches up after a stall.
+    const auto interval = tickInterval(at);
+    auto next = at + interval;
     for (const auto now = std::chrono::steady_clock::now(); next <= now;)
-        next += TickInterval;
+        next += interval;
     m_tick.expires_at(next);
     waitTick();
 }
 
+std::chrono::steady_clock::duration LinkSession::tickInterval(std::chrono::steady_clock::time_point at)
+{
+    const quint64 lines = m_shared->lines.load(std::memory_order_relaxed);
+    const double seconds = std::chrono::duration<double>(at - m_lastTick).count();
+    if (seconds > 0)
+        m_lineRate = (m_lineRate + double(lines - m_linesAtTick) / seconds) / 2;
+    m_linesAtTick = lines;
+    m_lastTick = at;
+    const auto wanted = std::chrono::duration<double>(LinesPerTick / std::max(m_lineRate, 1.0));
+    return std::clamp(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wanted),
+                      std::chrono::steady_clock::duration(TickInterval),
+                      std::chrono::steady_clock::duration(QuietTickInterval));
+}
+
 void LinkSession::flush(std::chrono::steady_clock::time_point at)
 {
+    // Back-pressure: while the owner has not applied the last batch, what
+    // comes merges into this one instead of queuing behind it.
+    if (m_shared->batchInFlight.load())
+        return;
     m_lastFlush = at;
-    ++m_batchNumber;
     LinkBatch batch;
-    batch.reserve(m_pending.size());
-    batch.swap(m_pending);
+    batch.reserve(m_listed.size() + m_closed.size());
+    quint64 reports = 0;
+    for (const std::shared_ptr<LinkConnection>& connection : m_listed) {
+        LinkConnection::Pending& pending = connection->pending;
+        const auto event = [&](LinkEvent::Kind kind) -> LinkEvent& {
+            LinkEvent& made = batch.emplace_back();
+            made.kind = kind;
+            made.connection = connection->id();
+            return made;
+        };
+        if (pending.connected)
+            event(LinkEvent::Kind::Connected).peerIp = connection->peerIp();
+        if (pending.status) {
+            event(LinkEvent::Kind::Status).status = std::move(*pending.status);
+            ++reports;
+        }
+        if (pending.hasConfig)
+            event(LinkEvent::Kind::Config).config = std::exchange(pending.config, {});
+        pending = {};
+        // What it holds now is its unfinished line only.
+        const std::size_t held = connection->partialBytes();
+        m_heldBytes = m_heldBytes - connection->heldBytes + held;
+        connection->heldBytes = held;
+    }
+    m_listed.clear();
+    // After every status: a rig's last report comes before it goes.
+    std::move(m_closed.begin(), m_closed.end(), std::back_inserter(batch));
+    m_closed.clear();
+    m_shared->batches.fetch_add(1, std::memory_order_relaxed);
+    m_shared->reports.fetch_add(reports, std::memory_order_relaxed);
     std::lock_guard lock(m_shared->mutex);
-    if (m_shared->deliverBatch)
+    if (m_shared->deliverBatch) {
+        m_shared->batchInFlight.store(true);
         m_shared->deliverBatch(m_id, std::move(batch));
+    }
 }

@@ -29,10 +29,19 @@ struct LinkShared {
     // Hand a batch or a note to the owner's thread (queued); empty once the owner is gone.
     std::function<void(quint64 session, LinkBatch&& batch)> deliverBatch;
     std::function<void(quint64 session, const QString& text)> deliverNote;
+    // Set when a batch is handed over, cleared once the owner has applied it:
+    // until then the link merges into the next batch instead of queuing more.
+    std::atomic<bool> batchInFlight{false};
     std::atomic<quint64> lines{0};
     std::atomic<quint64> noiseLines{0};
     // Connections closed because a line went over MaxLineBytes.
     std::atomic<quint64> longLineCloses{0};
+    // Batches and status reports handed to the owner.
+    std::atomic<quint64> batches{0};
+    std::atomic<quint64> reports{0};
+    // Connections refused at the cap or closed for holding too much.
+    std::atomic<quint64> refusedConnections{0};
+    std::atomic<quint64> heldCloses{0};
     // Connection numbers are never reused while the program runs.
     std::atomic<ConnectionId> nextConnection{1};
 };
@@ -50,9 +59,15 @@ public:
     // hands it on as one batch. The batch interval, so that a line waits one
     // interval at most and the thread wakes no more often than the batches go.
     static constexpr std::chrono::milliseconds TickInterval{50};
+    // The pace while few lines come: every wake of the link thread and every
+    // batch costs the same however little it carries, so a small farm is read
+    // less often and pays per report what a large one pays.
+    static constexpr std::chrono::milliseconds QuietTickInterval{250};
+    // Lines a tick should find before the pace goes up to TickInterval.
+    static constexpr double LinesPerTick = 32;
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
-                std::chrono::milliseconds batchInterval);
+                std::chrono::milliseconds batchInterval, long maxConnections);
 
     // Binds and listens: IPv6 and IPv4 on one socket where IPv6 exists, else IPv4.
     std::error_code listen(quint16 port);
@@ -67,6 +82,10 @@ public:
     // From a connection: the lines of one read, in order.
     void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines);
     void onClosed(LinkConnection& connection, const QString& why);
+    // After a read: counts what the connection holds now. False when the
+    // link holds too much and this connection more than its share: the
+    // caller closes it.
+    bool hold(LinkConnection& connection);
     void note(const QString& text);
     LinkShared& shared() { return *m_shared; }
     // The one read buffer of all connections, and the list of a read's lines:
@@ -79,16 +98,23 @@ private:
     bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
     void waitForConnections();
     void acceptPending();
-    void acceptFailed();
+    void acceptFailed(int error);
+    void refuse(int fd);
     bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
-    void push(LinkEvent&& event);
+    // Puts the connection in the list for the next batch.
+    void list(LinkConnection& connection);
+    void unlist(LinkConnection& connection);
     void noteNoise(LinkConnection& connection);
-    void pushConfig(LinkConnection& connection, QList<RecordItem>&& items);
-    // The connection's Status event of the batch, made where its first status line came.
+    void setConfig(LinkConnection& connection, QList<RecordItem>&& items);
+    // The connection's status for the next batch.
     StatusReport& statusOf(LinkConnection& connection);
+    void release(LinkConnection& connection);
+    bool hasPending() const { return !m_listed.empty() || !m_closed.empty(); }
     void startTicking();
     void waitTick();
     void tick();
+    // The wait until the next tick, from the rate lines come at.
+    std::chrono::steady_clock::duration tickInterval(std::chrono::steady_clock::time_point at);
     void flush(std::chrono::steady_clock::time_point at);
 
     asio::io_context& m_io;
@@ -102,11 +128,20 @@ private:
     quint16 m_port = 0;
     bool m_stopped = false;
     bool m_acceptErrorNoted = false;
+    const long m_maxConnections;
+    bool m_capNoted = false;
+    bool m_heldNoted = false;
+    std::size_t m_heldBytes = 0; // the sum of every connection's heldBytes
     bool m_ticking = false;
     std::chrono::steady_clock::time_point m_lastFlush;
+    std::chrono::steady_clock::time_point m_lastTick;
+    quint64 m_linesAtTick = 0;
+    double m_lineRate = 0; // lines per second, smoothed over the last ticks
     std::vector<char> m_readBuffer = std::vector<char>(ReadBufferBytes);
     std::vector<std::string_view> m_readLines;
-    std::vector<std::uint8_t> m_lineKinds; // onLines' notes on m_readLines
-    LinkBatch m_pending;
-    quint64 m_batchNumber = 1; // of m_pending
+    // Connections with events for the next batch, and the Disconnected events
+    // of connections the owner knows of: together the next batch, whose size
+    // stays bounded by the connections however long the owner takes.
+    std::vector<std::shared_ptr<LinkConnection>> m_listed;
+    LinkBatch m_closed;
 };

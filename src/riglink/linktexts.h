@@ -22,6 +22,11 @@ inline const QString ConfirmStopQuestion = QStringLiteral("确认关闭监控");
 // Run-log entry when the service listens on a port it picked itself; the port follows.
 inline const QString ListeningOnPort = QStringLiteral("监控服务端口：");
 inline const QString UnexpectedError = QStringLiteral("监控器出现意外错误，ID=-1");
+// New rig connections cannot be taken for a while ("%1": the cap).
+inline const QString ConnectionCap =
+    QStringLiteral("矿机连接数已达上限（%1个），新的连接暂时被拒绝。请检查是否有异常设备反复连接。");
+inline const QString OutOfFiles = QStringLiteral(
+    "系统允许本程序打开的文件数已用完，暂时无法接受新的矿机连接。请提高系统的打开文件数限制（ulimit -n）。");
 
 // Rig texts of the run log: label + miner name (or IP) + event.
 inline const QString MinerLabel = QStringLiteral("矿工：");
@@ -38,6 +43,10 @@ inline const QString StateWaitingStart = QStringLiteral("等待启动");
 inline const QString StateStopped = QStringLiteral("已经停止挖矿");
 inline const QString StateDisconnected = QStringLiteral("断开连接");
 
+// Run-log entry when no more rows can be made ("%1": how many).
+inline const QString RegistryFull = QStringLiteral(
+    "矿机记录已达上限（%1台），新连接的矿机不再显示。请删除不需要的离线矿机记录后再试。");
+
 // Pieces of the link's notes (log file only), e.g. "Up{ID:3,newID:7}".
 inline const QString NoteUp = QStringLiteral("Up{ID:");
 inline const QString NoteDown = QStringLiteral("Down{ID:");
@@ -53,6 +62,7 @@ inline const QString NoteNeverSpoke = QStringLiteral("，三分钟内没有数�
 
 // The link's own notes (run log); the peer's IP follows.
 inline const QString LineTooLong = QStringLiteral("数据行超过64KB，已断开连接：");
+inline const QString HoldingTooMuch = QStringLiteral("矿机连接积压的数据过多，已断开连接：");
 inline const QString Unrecognised = QStringLiteral("收到无法识别的数据，来自：");
 // A connection's handling failed inside the monitor ("%1": address, "%2": the
 // reason); that connection is closed and every other goes on.

@@ -221,12 +221,24 @@ void RigRegistry::onDisconnected(const LinkEvent& event)
     emit logNote(LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
                  noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
     emit rigOffline(entry.record.key);
+    expireIfNameless(entry.record.key);
+}
+
+void RigRegistry::expireIfNameless(RigKey key)
+{
+    // A row that never learnt who its rig is cannot be found again when the
+    // rig comes back: kept, every such connection would leave a row for good.
+    const auto it = m_records.find(key);
+    if (it == m_records.end() || !it->second.awaitingIdentity || it->second.record.online)
+        return;
+    erase(key);
+    emit rigRemoved(key);
 }
 
 // ---------------------------------------------------------------------------
 // Records
 
-RigRegistry::Entry& RigRegistry::attach(ConnectionId connection, const Pending& pending,
+RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& pending,
                                         const StatusReport& report)
 {
     const QString hardware = m_hardwareIdentity && m_lookup ? m_lookup(pending.ip) : QString();
@@ -235,6 +247,16 @@ RigRegistry::Entry& RigRegistry::attach(ConnectionId connection, const Pending& 
     Entry* entry = nullptr;
     const RigKey old = findOffline(hardware, pcid);
     const bool created = old == 0;
+    if (created && m_records.size() >= std::size_t(MaxRigs)) {
+        // Rows for whatever connects would fill memory; the rig is told to go
+        // and comes back once the operator has made room.
+        if (!m_fullNoted) {
+            m_fullNoted = true;
+            emit logEntry(LinkTexts::RegistryFull.arg(MaxRigs));
+        }
+        emit closeConnectionRequested(connection);
+        return nullptr;
+    }
     if (!created) {
         entry = &m_records.at(old);
         emit logNote(up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
@@ -270,7 +292,7 @@ RigRegistry::Entry& RigRegistry::attach(ConnectionId connection, const Pending& 
     emit logEntry(LinkTexts::MinerLabel + nameOf(record) + LinkTexts::CameOnline);
     setState(*entry, next);
     emit rigOnline(record.key);
-    return *entry;
+    return entry;
 }
 
 RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
@@ -289,6 +311,7 @@ RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
     record.IP = from.IP;
     record.time = from.time;
     record.online = true;
+    recount(entry);
     m_byConnection.insert(from.handle, old);
     setState(entry, from.state);
     // The temporary record stood for this rig: it leaves without an offline event.
@@ -322,6 +345,7 @@ RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
         !pcid.isEmpty() && !sameText(record.pcid, pcid))
         setPcid(record, pcid.toString());
     record.time = m_clock.now();
+    recount(entry);
 
     // "dklj" from a rig that is talking to us is nonsense, and a word this
     // monitor does not know says nothing: both leave the state alone.
@@ -358,6 +382,7 @@ void RigRegistry::goOffline(Entry& entry)
     record.handle = 0;
     record.outtime = m_clock.now();
     --m_onlineCount;
+    recount(entry);
     setState(entry, RigState::Disconnected);
     touch(entry);
 }
@@ -418,11 +443,14 @@ void RigRegistry::erase(RigKey key)
         return;
     forget(key);
     m_order.erase(std::find(m_order.begin(), m_order.end(), key));
+    if (m_records.size() < std::size_t(MaxRigs))
+        m_fullNoted = false;
 }
 
 void RigRegistry::forget(RigKey key)
 {
     const auto it = m_records.find(key);
+    uncount(it->second);
     const RigRecord& record = it->second.record;
     if (!record.pcid.isEmpty())
         m_byPcid.remove(record.pcid, key);
@@ -460,6 +488,7 @@ QList<RigKey> RigRegistry::checkSilence()
         // Closing makes the agent connect anew; its events for the old connection are ignored.
         ++m_silenceCloses;
         emit closeConnectionRequested(connection);
+        expireIfNameless(key);
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         if (it->since.msecsTo(now) > SilenceMs) {
@@ -480,13 +509,18 @@ void RigRegistry::markAllOffline()
 {
     beginChange();
     m_pending.clear();
+    QList<RigKey> nameless;
     for (const RigKey key : m_order) {
         Entry& entry = m_records.at(key);
         if (!entry.record.online)
             continue;
         goOffline(entry);
         emit rigOffline(key);
+        if (entry.awaitingIdentity)
+            nameless.append(key);
     }
+    for (const RigKey key : nameless)
+        expireIfNameless(key);
     endChange();
 }
 
@@ -512,6 +546,7 @@ QList<RigKey> RigRegistry::remove(const QList<RigKey>& keys)
     if (removed.isEmpty())
         return removed;
     std::erase_if(m_order, [&gone](RigKey key) { return gone.contains(key); });
+    m_fullNoted = false;
     for (const RigKey key : removed)
         emit rigRemoved(key);
     return removed;
@@ -535,13 +570,44 @@ const RigRecord* RigRegistry::findByConnection(ConnectionId connection) const
 QMap<QString, double> RigRegistry::totalsByCoin() const
 {
     QMap<QString, double> totals;
-    for (const auto& [key, entry] : m_records) {
-        const RigRecord& record = entry.record;
-        if (!record.online || record.coin.isEmpty())
-            continue;
-        // A dual-mining rig may name both coins; its figure counts for the main one.
-        const QString coin = record.coin.section(u'|', 0, 0);
-        totals[coin] += hashrate(record.speed);
-    }
+    for (auto it = m_totals.cbegin(); it != m_totals.cend(); ++it)
+        totals.insert(it.key(), it->sum);
     return totals;
+}
+
+// The totals follow each rig's share as it changes, so that reading them
+// costs the number of coins, not of rigs.
+void RigRegistry::recount(Entry& entry)
+{
+    const RigRecord& record = entry.record;
+    // A dual-mining rig may name both coins; its figure counts for the main one.
+    QStringView coin(record.coin);
+    if (const qsizetype bar = coin.indexOf(u'|'); bar >= 0)
+        coin = coin.first(bar);
+    const bool counts = record.online && !coin.isEmpty();
+    const double rate = counts ? hashrate(record.speed) : 0.0;
+    if (counts == entry.counted && rate == entry.countedRate && (!counts || coin == entry.countedCoin))
+        return;
+    uncount(entry);
+    if (!counts)
+        return;
+    if (coin != entry.countedCoin)
+        entry.countedCoin = coin.toString();
+    CoinTotal& total = m_totals[entry.countedCoin];
+    total.sum += rate;
+    ++total.rigs;
+    entry.counted = true;
+    entry.countedRate = rate;
+}
+
+void RigRegistry::uncount(Entry& entry)
+{
+    if (!entry.counted)
+        return;
+    entry.counted = false;
+    const auto it = m_totals.find(entry.countedCoin);
+    if (--it->rigs == 0)
+        m_totals.erase(it); // exactly nothing, whatever rounding the sums took
+    else
+        it->sum -= entry.countedRate;
 }

@@ -21,6 +21,9 @@ class RigRegistry : public QObject {
     Q_OBJECT
 public:
     static constexpr int SilenceSeconds = 180;
+    // Rows at most, online or not: twice the largest farm the monitor is
+    // built for. A new rig beyond it is refused with one run-log line.
+    static constexpr int MaxRigs = 20000;
 
     explicit RigRegistry(const Clock& clock, QObject* parent = nullptr);
 
@@ -80,6 +83,14 @@ private:
         RigRecord record;
         quint64 stamp = 0;             // last change, to list each rig once per batch
         bool awaitingIdentity = false; // created before its rig said who it is
+        // Its share of the totals: counted for a coin while online.
+        bool counted = false;
+        QString countedCoin;
+        double countedRate = 0;
+    };
+    struct CoinTotal {
+        double sum = 0;
+        int rigs = 0;
     };
     // A connection that has not reported yet: no record until it does.
     struct Pending {
@@ -95,12 +106,17 @@ private:
     void onStatus(const LinkEvent& event);
     void onConfig(const LinkEvent& event);
     void onDisconnected(const LinkEvent& event);
-    Entry& attach(ConnectionId connection, const Pending& pending, const StatusReport& report);
+    // Nothing when the registry is full.
+    Entry* attach(ConnectionId connection, const Pending& pending, const StatusReport& report);
+    // Removes an offline row that never learnt its rig's identity.
+    void expireIfNameless(RigKey key);
     Entry& takeOver(Entry& temporary, RigKey old);
     void applyReport(Entry& entry, const StatusReport& report);
     // Stores what the report carries; returns the state it puts the rig in.
     RigState fillReport(Entry& entry, const StatusReport& report);
     void setState(Entry& entry, RigState state);
+    void recount(Entry& entry);
+    void uncount(Entry& entry);
     void goOffline(Entry& entry);
     RigKey findOffline(const QString& hardware, const QString& pcid) const;
     bool hasOnline(const QString& pcid) const;
@@ -119,11 +135,13 @@ private:
     QHash<ConnectionId, Pending> m_pending;
     QMultiHash<QString, RigKey> m_byPcid;
     QMultiHash<QString, RigKey> m_byHardware;
+    QHash<QString, CoinTotal> m_totals; // coin as rigs write it -> online rigs' sum
     RigKey m_nextKey = 1;
     int m_nextId = 1;
     int m_onlineCount = 0;
     int m_onlineBefore = 0;
     quint64 m_stamp = 0;
     quint64 m_silenceCloses = 0;
+    bool m_fullNoted = false;
     QList<RigKey> m_changed;
 };

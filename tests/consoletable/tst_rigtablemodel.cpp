@@ -107,6 +107,8 @@ void RigTableModelTest::absurdValues_data()
     QTest::newRow("10,000 GPUs") << int(RigTableModel::Gpu) << gpus << false;
     QTest::newRow("2 MB name") << int(RigTableModel::Miner) << QString(2 * 1024 * 1024, u'矿') << false;
     QTest::newRow("control characters") << int(RigTableModel::Miner) << "a\tb\x01" << false;
+    QTest::newRow("escape sequences") << int(RigTableModel::Miner) << u"\x1b[2K\u009b31m\x7f"_s << false;
+    QTest::newRow("long with escapes") << int(RigTableModel::Miner) << QString(300, u'\x1b') << false;
 }
 
 void RigTableModelTest::absurdValues()
@@ -129,7 +131,7 @@ void RigTableModelTest::absurdValues()
     QVERIFY(shown.size() <= MaxShownChars + 1);
     QVERIFY(!shown.isEmpty());
     for (QChar c : shown)
-        QVERIFY(c.unicode() >= 0x20);
+        QVERIFY(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() >= 0xa0));
 
     // Sorting by the column still works; a hashrate that is no number goes
     // last and has no number to sort by.

@@ -12,11 +12,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -290,6 +292,52 @@ void LinkServerTest::oversizedLineClosesOnlyThatConnection()
     QCOMPARE(link.server.connectionCount(), 1);
 }
 
+void LinkServerTest::busyOwnerGetsOneMergedBatch()
+{
+    // While the owner's thread has not applied a batch, the link merges what
+    // comes into the next one: however long the owner takes, that batch holds
+    // one status and one record per connection, and connections that came and
+    // went meanwhile are not in it at all.
+    Link link;
+    QVERIFY(link.server.start(0));
+    QTcpSocket client;
+    const ConnectionId id = link.connectClient(client);
+    QVERIFY(id);
+    const auto waitWithoutEvents = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            QThread::msleep(10);
+        return done();
+    };
+    const LinkServer::Counters before = link.server.counters();
+    const int rounds = 12;
+    for (int n = 1; n <= rounds; ++n) {
+        client.write("%wallet:w" + QByteArray::number(n) + "!%pool:p!\n<总算力:" + QByteArray::number(n) + ">\n");
+        QVERIFY(client.flush());
+        QThread::msleep(LinkServer::BatchIntervalMs);
+    }
+    QVERIFY(waitWithoutEvents([&] { return link.server.counters().lines == before.lines + 2 * rounds; }));
+    QCOMPARE(link.server.counters().batches, before.batches + 1); // handed over, not yet applied
+
+    std::vector<std::unique_ptr<QTcpSocket>> churn(20);
+    for (auto& peer : churn) {
+        peer = std::make_unique<QTcpSocket>();
+        peer->connectToHost(QHostAddress::LocalHost, link.server.port());
+        QVERIFY(peer->waitForConnected(5000));
+        peer->write("<矿工:passer-by>\n");
+        QVERIFY(peer->flush());
+        peer->abort();
+    }
+    QVERIFY(waitWithoutEvents([&] { return link.server.connectionCount() == 1; }));
+
+    QTRY_COMPARE(valueOf(link.reported(id).value(StatusField::Speed)), QString::number(rounds));
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Config, id).back().config.front().second, u"w%1"_s.arg(rounds));
+    QVERIFY(link.of(LinkEvent::Kind::Config, id).size() <= 2);
+    QVERIFY(!link.repeat);
+    QTest::qWait(4 * LinkServer::BatchIntervalMs);
+    QCOMPARE(link.of(LinkEvent::Kind::Connected).size(), std::size_t(1));
+    QVERIFY(link.of(LinkEvent::Kind::Disconnected).empty());
+}
+
 void LinkServerTest::sendAndClose()
 {
     Link link;
@@ -439,11 +487,11 @@ void LinkServerTest::acceptErrorKeepsListening()
         // Room for the client's socket, none for the server's end of it.
         DescriptorsExhausted exhausted(1);
         client.connectToHost(QHostAddress::LocalHost, link.server.port());
-        noted = QTest::qWaitFor([&] { return link.notes.contains(LinkTexts::UnexpectedError); }, 5000);
+        noted = QTest::qWaitFor([&] { return link.notes.contains(LinkTexts::OutOfFiles); }, 5000);
         QTest::qWait(500); // a few more failed tries
     }
     QVERIFY(noted);
-    QCOMPARE(link.notes.count(LinkTexts::UnexpectedError), 1);
+    QCOMPARE(link.notes.count(LinkTexts::OutOfFiles), 1);
 
     // The listener is still there: the waiting connection gets through.
     QTRY_COMPARE(link.of(LinkEvent::Kind::Connected).size(), std::size_t(1));

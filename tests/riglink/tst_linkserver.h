@@ -12,6 +12,7 @@ private slots:
     void fastRigsLinesMergeExactly();
     void linesBeforeHangUpArrive();
     void oversizedLineClosesOnlyThatConnection();
+    void busyOwnerGetsOneMergedBatch();
     void sendAndClose();
     void longReplyReachesSlowReader();
     void readerGoneWhileBytesQueued();

@@ -211,8 +211,8 @@ void RigRegistryTest::offlineKeepsRecord_data()
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("miner name") << "<矿工:rig-01><总算力:1>"_ba << u"rig-01"_s;
-    QTest::newRow("no miner name: the IP") << "<总算力:1>"_ba << u"10.0.0.1"_s;
+    QTest::newRow("miner name") << "<矿工:rig-01><总算力:1>{%pcid:P1!}"_ba << u"rig-01"_s;
+    QTest::newRow("no miner name: the IP") << "<总算力:1>{%pcid:P1!}"_ba << u"10.0.0.1"_s;
 }
 
 void RigRegistryTest::offlineKeepsRecord()
@@ -403,7 +403,7 @@ void RigRegistryTest::silence()
     QSignalSpy silentSpy(&f.registry, &RigRegistry::rigSilent);
     QSignalSpy closeSpy(&f.registry, &RigRegistry::closeConnectionRequested);
     const QDateTime start = f.clock.now();
-    const RigKey key = f.online(1, "<矿工:rig-01><总算力:1>");
+    const RigKey key = f.online(1, "<矿工:rig-01><总算力:1>{%pcid:P1!}");
     if (lastDataAt > 0) {
         f.clock.set(start.addSecs(lastDataAt));
         f.apply({status(1, "<总算力:2>")});
@@ -453,7 +453,7 @@ void RigRegistryTest::removeOnlyOffline()
 {
     Fixture f;
     QSignalSpy removed(&f.registry, &RigRegistry::rigRemoved);
-    const RigKey key = f.online(1, "<矿工:rig-01><总算力:1>");
+    const RigKey key = f.online(1, "<矿工:rig-01><总算力:1>{%pcid:P1!}");
     QVERIFY(!f.registry.remove(key));
     QCOMPARE(f.registry.size(), 1);
     QCOMPARE(removed.count(), 0);
@@ -516,6 +516,83 @@ void RigRegistryTest::totalsByCoin()
 
     const QMap<QString, double> expected{{u"ETH"_s, 60.5}, {u"ETC"_s, 12.5}, {u"XMR"_s, 0.0}};
     QCOMPARE(f.registry.totalsByCoin(), expected);
+
+    // The totals follow each change, not a recount: a new figure, another
+    // coin, a rig gone, a rig back.
+    f.apply({status(1, "<总算力:40.5>"), status(8, "<币种:ETH>"), disconnected(9)});
+    QCOMPARE(f.registry.totalsByCoin(), (QMap<QString, double>{{u"ETH"_s, 83.0}, {u"ETC"_s, 0.0}}));
+    f.apply({disconnected(1), disconnected(2), disconnected(3), disconnected(8)});
+    QCOMPARE(f.registry.totalsByCoin(), (QMap<QString, double>{{u"ETC"_s, 0.0}}));
+    f.online(20, "<币种:ZEC><总算力:300.25>");
+    QCOMPARE(f.registry.totalsByCoin(), (QMap<QString, double>{{u"ETC"_s, 0.0}, {u"ZEC"_s, 300.25}}));
+}
+
+void RigRegistryTest::namelessRowLeavesWhenOffline_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("connection closed") << u"closed"_s;
+    QTest::newRow("silent three minutes") << u"silent"_s;
+    QTest::newRow("service stopped") << u"stopped"_s;
+}
+
+void RigRegistryTest::namelessRowLeavesWhenOffline()
+{
+    // A row without a pcid can never be found again: each such connection
+    // would leave one for good. It goes when its rig goes, told like any other.
+    QFETCH(QString, how);
+    Fixture f;
+    QSignalSpy offline(&f.registry, how == u"silent" ? &RigRegistry::rigSilent : &RigRegistry::rigOffline);
+    QSignalSpy removed(&f.registry, &RigRegistry::rigRemoved);
+    const RigKey named = f.online(1, "<矿工:a><总算力:1>{%pcid:A!}");
+    const RigKey nameless = f.online(2, "<矿工:b><总算力:1>");
+    if (how == u"closed") {
+        f.apply({disconnected(1), disconnected(2)});
+        QVERIFY(f.log.contains(u"b\r\n与监控器断开连接"_s));
+    } else if (how == u"silent") {
+        f.clock.advance(181);
+        f.registry.checkSilence();
+    } else {
+        f.registry.markAllOffline();
+    }
+    QCOMPARE(keysOf(offline), (QList<RigKey>{named, nameless}));
+    QCOMPARE(keysOf(removed), QList<RigKey>{nameless});
+    QCOMPARE(f.registry.keys(), std::vector<RigKey>{named});
+    QCOMPARE(f.registry.find(nameless), nullptr);
+}
+
+void RigRegistryTest::fullRegistryRefusesNewRigs()
+{
+    Fixture f;
+    QSignalSpy closeSpy(&f.registry, &RigRegistry::closeConnectionRequested);
+    LinkBatch batch;
+    for (ConnectionId c = 1; c <= ConnectionId(RigRegistry::MaxRigs); ++c) {
+        batch.push_back(connected(c));
+        const std::string line = "<矿工:r><总算力:1>{%pcid:P" + std::to_string(c) + "!}";
+        batch.push_back(status(c, line));
+    }
+    f.apply(batch);
+    QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
+    const RigKey first = f.registry.keys().front();
+    f.apply({disconnected(1)});
+
+    // A rig that has a row still finds it; a new one is sent away, told once.
+    const ConnectionId extra = ConnectionId(RigRegistry::MaxRigs) + 1;
+    f.apply({connected(extra), status(extra, "<矿工:new><总算力:1>{%pcid:NEW!}"), connected(extra + 1),
+             status(extra + 1, "<矿工:new2><总算力:1>{%pcid:NEW2!}"), connected(extra + 2),
+             status(extra + 2, "<矿工:r><总算力:1>{%pcid:P1!}")});
+    QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
+    QCOMPARE(f.registry.findByConnection(extra + 2)->key, first);
+    QCOMPARE(closeSpy.count(), 2);
+    QCOMPARE(closeSpy.at(0).at(0).value<ConnectionId>(), extra);
+    const QString full = LinkTexts::RegistryFull.arg(RigRegistry::MaxRigs);
+    QCOMPARE(f.log.count(full), 1);
+
+    // Room made by the operator takes the next new rig.
+    f.apply({disconnected(2)});
+    QVERIFY(f.registry.remove(f.registry.keys().at(1)));
+    f.apply({connected(extra + 3), status(extra + 3, "<矿工:new><总算力:1>{%pcid:NEW!}")});
+    QCOMPARE(f.registry.findByConnection(extra + 3)->miner, u"new"_s);
+    QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
 }
 
 void RigRegistryTest::oneChangeSignalPerBatch()
@@ -541,8 +618,8 @@ void RigRegistryTest::markAllOffline()
 {
     Fixture f;
     QSignalSpy offline(&f.registry, &RigRegistry::rigOffline);
-    const RigKey a = f.online(1, "<矿工:a><总算力:1>");
-    const RigKey b = f.online(2, "<矿工:b><总算力:1>");
+    const RigKey a = f.online(1, "<矿工:a><总算力:1>{%pcid:A!}");
+    const RigKey b = f.online(2, "<矿工:b><总算力:1>{%pcid:B!}");
     f.apply({connected(3)});
 
     f.registry.markAllOffline();

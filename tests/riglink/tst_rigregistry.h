@@ -24,6 +24,9 @@ private slots:
     void removeOnlyOffline();
     void configFillsFields();
     void totalsByCoin();
+    void namelessRowLeavesWhenOffline_data();
+    void namelessRowLeavesWhenOffline();
+    void fullRegistryRefusesNewRigs();
     void oneChangeSignalPerBatch();
     void markAllOffline();
     void arpTable_data();
