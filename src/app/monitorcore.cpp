@@ -3,7 +3,6 @@
 #include "base/programfiles.h"
 #include "base/prompter.h"
 #include "base/programfolder.h"
-#include "base/prompter.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
