@@ -27,6 +27,14 @@ const QString Lost = QStringLiteral("与监控器断开连接");
 const QString Started = QStringLiteral("监控服务启动成功！");
 constexpr int FarmRigs = 20;
 constexpr qint64 MemoryBound = 64 * 1024 * 1024;
+// A sanitizer build (RIGMON_SANITIZE) runs the monitor several times slower
+// and keeps freed memory in quarantine: the attacks run and every other check
+// holds, but its memory and its pace under a flood are not measured there.
+#ifdef RIGMON_SANITIZE
+constexpr bool MeasuredBounds = false;
+#else
+constexpr bool MeasuredBounds = true;
+#endif
 
 // A loopback connection for an attacker's thread; -1 when refused.
 int connectTo(quint16 port)
@@ -214,11 +222,14 @@ void TestHostilePeers::farmOutlastsTheAttack()
     qInfo("idle %lld KiB, peak %lld KiB, lines %lld, rigs %lld, held closes %lld", before / 1024, peak / 1024,
           lastStat(monitor, QStringLiteral("lines")),
           lastStat(monitor, QStringLiteral("rigs")), lastStat(monitor, QStringLiteral("held_closes")));
-    QVERIFY2(peak - before < MemoryBound, qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB")
-                                                          .arg(before / 1024)
-                                                          .arg(peak / 1024)));
-    // The farm reported all along and none of it went offline.
-    QVERIFY2(reportsLater > reportsLate, qPrintable(monitor.err().join(u'\n').right(2000)));
+    if (MeasuredBounds) {
+        QVERIFY2(peak - before < MemoryBound, qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB")
+                                                              .arg(before / 1024)
+                                                              .arg(peak / 1024)));
+        // The farm reported all along.
+        QVERIFY2(reportsLater > reportsLate, qPrintable(monitor.err().join(u'\n').right(2000)));
+    }
+    // None of the farm went offline.
     for (const QString& line : monitor.out().filter(Lost))
         QVERIFY2(!line.contains(QStringLiteral("farm")), qPrintable(line));
     QCOMPARE(monitor.process().state(), QProcess::Running);
