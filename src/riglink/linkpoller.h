@@ -119,7 +119,6 @@ public:
         bool listed = false;    // in the session's list for the next batch
         std::size_t listIndex = 0;
         bool connected = false; // the Connected event has not gone out yet
-        bool hasConfig = false;
         // Made for a batch only: a quiet rig costs a pointer, not twelve buffers.
         std::unique_ptr<StatusReport> status;
         QList<RecordItem> config;

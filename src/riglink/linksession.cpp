@@ -280,7 +280,6 @@ void LinkSession::noteNoise(LinkConnection& connection)
 void LinkSession::setConfig(LinkConnection& connection, QList<RecordItem>&& items)
 {
     list(connection);
-    connection.pending.hasConfig = true;
     connection.pending.config = std::move(items);
 }
 
@@ -323,7 +322,7 @@ bool LinkSession::hold(LinkConnection& connection)
 {
     const LinkConnection::Pending& pending = connection.pending;
     const std::size_t held = connection.partialBytes() + (pending.status ? pending.status->bytes() : 0) +
-                             (pending.hasConfig ? recordBytes(pending.config) : 0);
+                             recordBytes(pending.config);
     m_heldBytes = m_heldBytes - connection.heldBytes + held;
     connection.heldBytes = held;
     if (m_heldBytes <= LinkLimits::MaxHeldBytes) {
@@ -465,7 +464,7 @@ void LinkSession::flush(std::chrono::steady_clock::time_point at)
             event(LinkEvent::Kind::Status).status = std::move(*pending.status);
             ++reports;
         }
-        if (pending.hasConfig)
+        if (!pending.config.isEmpty()) // only records with items are kept
             event(LinkEvent::Kind::Config).config = std::exchange(pending.config, {});
         pending = {};
         // What it holds now is its unfinished line only.
