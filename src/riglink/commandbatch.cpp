@@ -40,7 +40,7 @@ bool notRunningMiner(const RigRecord& rig)
 // not set.
 bool wouldStayIdleAfterReboot(const RigRecord& rig)
 {
-    return !switchIsOn(rig.startup) || !switchIsOn(rig.Autoopen);
+    return !switchIsOn(rig.config.startup) || !switchIsOn(rig.config.Autoopen);
 }
 
 bool isOffline(const RigRecord& rig)
@@ -103,7 +103,7 @@ CommandSpec commandSpec(RigCommandKind command)
                  .summaryFailed = GetConfigSummaryFailed}};
     case RigCommandKind::SendConfig:
         return {[code](const RigRecord& rig) {
-                    return encodeCommandWithRecord(code, configItems(rig)).value_or(QByteArray());
+                    return encodeCommandWithRecord(code, rig.currentConfig().items()).value_or(QByteArray());
                 },
                 {},
                 {.title = TitleSendConfig,
@@ -122,15 +122,6 @@ CommandSpec commandSpec(RigCommandKind command)
                  .summaryFailed = ToTraySummaryFailed}};
     }
     return {};
-}
-
-QList<RecordItem> configItems(const RigRecord& r)
-{
-    return {{u"miner"_s, r.miner},       {u"wallet"_s, r.wallet},     {u"mpool"_s, r.mpool},
-            {u"mnode"_s, r.mnode},       {u"ddig"_s, r.ddig},         {u"weight"_s, r.weight},
-            {u"dcoin"_s, r.dcoin},       {u"dpool"_s, r.dpool},       {u"dwallet"_s, r.dwallet},
-            {u"tspeed"_s, r.tspeed},     {u"Strength"_s, r.Strength}, {u"startup"_s, r.startup},
-            {u"Autoopen"_s, r.Autoopen}, {u"senior"_s, r.senior},     {u"minspeed"_s, r.minspeed}};
 }
 
 bool switchIsOn(const QString& value)

@@ -54,8 +54,6 @@ struct CommandSpec {
 // plug in by setting `refuses` and `words.refusal` on a copy, and a window
 // that sends edited values sets `encode`.
 CommandSpec commandSpec(RigCommandKind command);
-// The configuration items of a rig's record, in the order they are sent.
-QList<RecordItem> configItems(const RigRecord& record);
 // A switch of the rig's configuration ("1"/"0" on the wire). "1", "真" and
 // "true" (any case, blanks around ignored) are on; anything else, including
 // a value never received, is off.

@@ -74,7 +74,6 @@ private:
     std::uint16_t m_present = 0;
 };
 
-using RecordItem = QPair<QString, QString>;
 
 // What the link thread hands to the GUI thread.
 struct LinkEvent {

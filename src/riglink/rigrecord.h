@@ -1,5 +1,7 @@
 #pragma once
 
+#include "riglink/rigconfig.h"
+
 #include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
@@ -51,13 +53,18 @@ struct RigRecord {
     QString version;
     QString card; // "A" or "N"
     QString pcid;
-    QString pool;
-    QString wallet, mpool, mnode, ddig, weight, dcoin, dpool, dwallet;
-    QString ddpool;
-    QString tspeed, Strength, startup, Autoopen, senior, minspeed;
+    RigConfig config; // as the rig last sent it (config.miner unused: see miner)
     QString IP;
     QString hardwareAddress; // from the ARP table, with 增强无盘兼容性 on
 
     // True once the rig has sent figures (speed, shares, ...).
     bool hasFigures() const { return !speed.isEmpty() || !GPU.isEmpty() || !Shares.isEmpty(); }
+    // The configuration to send back as it stands: the rig's settings under
+    // the name it reports.
+    RigConfig currentConfig() const
+    {
+        RigConfig c = config;
+        c.miner = miner;
+        return c;
+    }
 };

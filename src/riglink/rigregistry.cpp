@@ -13,40 +13,12 @@ constexpr qint64 SilenceMs = qint64(RigRegistry::SilenceSeconds) * 1000;
 
 using Text = QString RigRecord::*;
 
-// Configuration record keys and the fields they fill; other keys are skipped.
-const QHash<QString, Text>& configFields()
-{
-    static const QHash<QString, Text> fields = {
-        {QStringLiteral("wallet"), &RigRecord::wallet},
-        {QStringLiteral("mpool"), &RigRecord::mpool},
-        {QStringLiteral("mnode"), &RigRecord::mnode},
-        {QStringLiteral("tspeed"), &RigRecord::tspeed},
-        {QStringLiteral("Strength"), &RigRecord::Strength},
-        {QStringLiteral("startup"), &RigRecord::startup},
-        {QStringLiteral("Autoopen"), &RigRecord::Autoopen},
-        {QStringLiteral("ddig"), &RigRecord::ddig},
-        {QStringLiteral("dwallet"), &RigRecord::dwallet},
-        {QStringLiteral("dcoin"), &RigRecord::dcoin},
-        {QStringLiteral("dpool"), &RigRecord::dpool},
-        {QStringLiteral("weight"), &RigRecord::weight},
-        {QStringLiteral("senior"), &RigRecord::senior},
-        {QStringLiteral("pool"), &RigRecord::pool},
-        {QStringLiteral("ddpool"), &RigRecord::ddpool},
-        {QStringLiteral("minspeed"), &RigRecord::minspeed},
-    };
-    return fields;
-}
-
 // What a rig reports, status and configuration alike: carried over when a
 // temporary record hands its connection to the rig's old one.
 constexpr Text Reported[] = {
     &RigRecord::GPU,      &RigRecord::miner,    &RigRecord::speed,   &RigRecord::Shares,
     &RigRecord::Rejected, &RigRecord::newtime,  &RigRecord::delay,   &RigRecord::coin,
-    &RigRecord::version,  &RigRecord::card,     &RigRecord::pool,    &RigRecord::wallet,
-    &RigRecord::mpool,    &RigRecord::mnode,    &RigRecord::ddig,    &RigRecord::weight,
-    &RigRecord::dcoin,    &RigRecord::dpool,    &RigRecord::dwallet, &RigRecord::ddpool,
-    &RigRecord::tspeed,   &RigRecord::Strength, &RigRecord::startup, &RigRecord::Autoopen,
-    &RigRecord::senior,   &RigRecord::minspeed,
+    &RigRecord::version,  &RigRecord::card,
 };
 
 QUtf8StringView rawValue(const StatusReport& report, StatusField::Index field)
@@ -194,11 +166,7 @@ void RigRegistry::onConfig(const LinkEvent& event)
     if (it == m_byConnection.cend())
         return;
     Entry& entry = m_records.at(*it);
-    const auto& fields = configFields();
-    for (const auto& [key, value] : event.config) {
-        if (const auto field = fields.constFind(key); field != fields.cend())
-            entry.record.*(*field) = value;
-    }
+    entry.record.config.apply(event.config);
     entry.record.time = m_clock.now();
     touch(entry);
     emit configReceived(entry.record.key);
@@ -304,6 +272,7 @@ RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
         if (!(from.*field).isEmpty())
             record.*field = from.*field;
     }
+    record.config.takeFilled(from.config);
     emit logNote(LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId +
                  QString::number(from.ID) + LinkTexts::NoteEnd);
     record.ID = from.ID;

@@ -478,22 +478,22 @@ void RigRegistryTest::configFillsFields()
                        "%Strength:6级（默认）!%startup:1!%Autoopen:0!%senior:-dcri 30!%minspeed:25!")});
     QCOMPARE(keysOf(received), QList<RigKey>{key});
     const RigRecord* rig = f.registry.find(key);
-    QCOMPARE(rig->wallet, u"0xabc"_s);
-    QCOMPARE(rig->mpool, u"星火广东"_s);
-    QCOMPARE(rig->mnode, u"eth.f2pool.com:8008"_s);
-    QCOMPARE(rig->pool, u"stratum+tcp://eth.f2pool.com:8008"_s);
-    QCOMPARE(rig->ddpool, u"sia"_s);
-    QCOMPARE(rig->Strength, u"6级（默认）"_s);
-    QCOMPARE(rig->startup, u"1"_s);
-    QCOMPARE(rig->Autoopen, u"0"_s);
-    QCOMPARE(rig->senior, u"-dcri 30"_s);
-    QCOMPARE(rig->minspeed, u"25"_s);
+    QCOMPARE(rig->config.wallet, u"0xabc"_s);
+    QCOMPARE(rig->config.mpool, u"星火广东"_s);
+    QCOMPARE(rig->config.mnode, u"eth.f2pool.com:8008"_s);
+    QCOMPARE(rig->config.pool, u"stratum+tcp://eth.f2pool.com:8008"_s);
+    QCOMPARE(rig->config.ddpool, u"sia"_s);
+    QCOMPARE(rig->config.Strength, u"6级（默认）"_s);
+    QCOMPARE(rig->config.startup, u"1"_s);
+    QCOMPARE(rig->config.Autoopen, u"0"_s);
+    QCOMPARE(rig->config.senior, u"-dcri 30"_s);
+    QCOMPARE(rig->config.minspeed, u"25"_s);
     QCOMPARE(rig->miner, u"rig-01"_s); // the name comes from status lines only
 
     // A record without some keys changes only the ones it carries.
     f.apply({config(1, "%wallet:0xdef!")});
-    QCOMPARE(rig->wallet, u"0xdef"_s);
-    QCOMPARE(rig->mpool, u"星火广东"_s);
+    QCOMPARE(rig->config.wallet, u"0xdef"_s);
+    QCOMPARE(rig->config.mpool, u"星火广东"_s);
     // A connection that never reported has no record to fill.
     f.apply({connected(5), config(5, "%wallet:0x1!")});
     QCOMPARE(received.count(), 2);

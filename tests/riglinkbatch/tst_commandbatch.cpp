@@ -46,8 +46,8 @@ struct Farm {
         rig.state = state;
         rig.miner = miner;
         rig.IP = u"10.0.0.%1"_s.arg(rig.key);
-        rig.startup = startup;
-        rig.Autoopen = autoopen;
+        rig.config.startup = startup;
+        rig.config.Autoopen = autoopen;
         rigs.insert(rig.key, rig);
         return rig.key;
     }
@@ -319,13 +319,13 @@ void CommandBatchTest::sendConfigGuardHook()
 {
     Farm farm;
     const RigKey good = farm.add(u"矿机A"_s, RigState::Mining);
-    farm.rigs[good].wallet = u"t1WalletOfA"_s;
-    farm.rigs[good].mnode = u"stratum+tcp://pool.example:3333"_s;
+    farm.rigs[good].config.wallet = u"t1WalletOfA"_s;
+    farm.rigs[good].config.mnode = u"stratum+tcp://pool.example:3333"_s;
     const RigKey bad = farm.add(u"矿机B"_s, RigState::Mining);
 
     CommandSpec spec = commandSpec(RigCommandKind::SendConfig);
     spec.refuses = [](const RigRecord& rig) {
-        return rig.wallet.isEmpty();
+        return rig.config.wallet.isEmpty();
     };
     spec.words.refusal = u"钱包设置错误"_s;
     const BatchResult result = farm.batch.run(spec, {good, bad});

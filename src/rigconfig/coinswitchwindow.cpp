@@ -1,0 +1,3 @@
+#include "rigconfig/coinswitchwindow.h"
+
+void CoinSwitchWindow::open(QWidget*, const QList<RigKey>&, CommandBatch&, Prompter&) {}

@@ -1,0 +1,1 @@
+#include "rigconfig/configloader.h"

@@ -1,0 +1,1 @@
+#include "rigconfig/configsend.h"

@@ -1,0 +1,3 @@
+#include "rigconfig/seniorcheck.h"
+
+QString Senior::referenceText(SeniorFamily) { return {}; }

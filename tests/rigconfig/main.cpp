@@ -1,0 +1,10 @@
+#include <QCoreApplication>
+#include <QTest>
+
+// The configuration's logic: record, value lists, checks, loading and sending.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    return failures;
+}
