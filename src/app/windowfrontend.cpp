@@ -18,7 +18,9 @@
 #include "lock/enterpasswordwindow.h"
 #include "lock/restorepassword.h"
 #include "lock/setpasswordwindow.h"
+#include "rigconfig/rigsettingswindow.h"
 #include "riglink/commandbatch.h"
+#include "riglink/commandtexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +46,28 @@ void wireRigCommands(MainWindow& window, ConsoleTable& table, CommandBatch& batc
     bind(menu + MenuTexts::StopMining, RigCommandKind::StopMining);
     bind(menu + MenuTexts::RestartMining, RigCommandKind::RestartMiner);
     bind(MenuTexts::TablePrefix + MenuTexts::RestartMining, RigCommandKind::RestartMiner);
+}
+
+// 矿机设置 and 设置矿机 open the settings window for the ticked rigs; a
+// double-click on a row opens it for that rig.
+void wireRigSettings(MainWindow& window, ConsoleTable& table, const RigSettingsContext& context)
+{
+    const auto openTicked = [&window, &table, context] {
+        const QList<RigKey> ticked = table.model().tickedKeys();
+        if (ticked.isEmpty())
+            context.prompter.warn(MenuTexts::RigSettings, CommandTexts::NothingTicked);
+        else
+            RigSettingsWindow::open(&window, context, ticked);
+    };
+    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::RigSettings,
+                                MenuTexts::TablePrefix + MenuTexts::SetUpRig}) {
+        if (QAction* action = window.action(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &window, openTicked);
+        }
+    }
+    QObject::connect(&table, &ConsoleTable::rigActivated, &window,
+                     [&window, context](RigKey key) { RigSettingsWindow::open(&window, context, {key}); });
 }
 
 // The way back from the tray asks for the restore password; 设置密码 changes it.
@@ -83,6 +107,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     ConsoleTable table(window, context);
     CommandBatch batch(core.service.registry(), core.service.link(), core.runLog, prompter);
     wireRigCommands(window, table, batch);
+    wireRigSettings(window, table, {core.service, batch, core.runLog, prompter, core.settings});
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
 

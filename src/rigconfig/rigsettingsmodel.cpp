@@ -77,19 +77,6 @@ void RigSettingsModel::load(const RigRecord& rig)
     rowChanged(*it);
 }
 
-void RigSettingsModel::updateIdentity(const RigRecord& rig)
-{
-    const auto it = m_index.constFind(rig.key);
-    if (it == m_index.cend())
-        return;
-    SettingsRow& row = m_rows[*it];
-    if (row.coin == rig.coin && row.card == rig.card)
-        return;
-    row.coin = rig.coin;
-    row.card = rig.card;
-    rowChanged(*it);
-}
-
 void RigSettingsModel::markSent(const QList<RigKey>& keys)
 {
     for (RigKey key : keys) {

@@ -66,8 +66,6 @@ public:
     void setRigs(const QList<const RigRecord*>& rigs);
     // The rig's configuration arrived: its row shows it; edits are dropped.
     void load(const RigRecord& rig);
-    // The rig's coin or card changed (a status line after a coin switch).
-    void updateIdentity(const RigRecord& rig);
     // The rows were sent: what they hold now counts as the rig's own.
     void markSent(const QList<RigKey>& keys);
     void setStatus(RigKey key, const QString& status);

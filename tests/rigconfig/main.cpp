@@ -1,10 +1,21 @@
+#include "tst_config.h"
+#include "tst_loading.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
-// The configuration's logic: record, value lists, checks, loading and sending.
+// The configuration's logic: record, checks, the grid's model, loading and sending.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failures = 0;
+    {
+        RigConfigTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        ConfigLoadingTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
     return failures;
 }
