@@ -1,0 +1,124 @@
+#include "tst_settingswindow.h"
+
+#include "agentfarm.h"
+#include "base/iothread.h"
+#include "base/runlog.h"
+#include "base/settings.h"
+#include "rigconfig/configloader.h"
+#include "rigconfig/rigsettingsmodel.h"
+#include "rigconfig/rigsettingswindow.h"
+#include "riglink/commandbatch.h"
+#include "riglink/monitorservice.h"
+#include "riglink/rigregistry.h"
+#include "support/manualclock.h"
+#include "support/recordingprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int TimeoutMs = AgentFarm::TimeoutMs;
+
+RigKey keyOfMiner(const RigRegistry& registry, const QString& miner)
+{
+    for (RigKey key : registry.keys())
+        if (registry.find(key)->miner == miner)
+            return key;
+    return 0;
+}
+
+// The monitor's objects as the program wires them, on a port of their own.
+struct Monitor {
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime::currentDateTime()};
+    Settings settings{dir.filePath(u"config.ini"_s), dir.filePath(u"install.ini"_s)};
+    RunLog log{clock};
+    RecordingPrompter prompter;
+    IoThread io;
+    MonitorService service{settings, log, prompter, clock, io, 0};
+    CommandBatch batch{service.registry(), service.link(), log, prompter};
+    RigSettingsContext context{service, batch, log, prompter, settings};
+
+    QList<RigKey> keys(const QStringList& miners)
+    {
+        QList<RigKey> out;
+        for (const QString& miner : miners)
+            out << keyOfMiner(service.registry(), miner);
+        return out;
+    }
+};
+
+QString labelText(const QWidget* window, const QString& name)
+{
+    const auto* label = window->findChild<QLabel*>(name);
+    return label ? label->text() : u"<no label>"_s;
+}
+
+} // namespace
+
+void SettingsWindowTest::init()
+{
+    if (!AgentFarm::available())
+        QSKIP("rigagent has not been built");
+}
+
+void SettingsWindowTest::loadEditSend()
+{
+    Monitor m;
+    QVERIFY(m.service.start());
+    AgentFarm farm;
+    farm.start(m.service.port(), u"wa"_s, 4, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"A"_s});
+    const int lone = farm.start(m.service.port(), u"wb"_s, 1, {u"--coins"_s, u"ETH"_s});
+    const QStringList miners{u"wa0001"_s, u"wa0002"_s, u"wa0003"_s, u"wa0004"_s, u"wb0001"_s};
+    QTRY_VERIFY_WITH_TIMEOUT(!m.keys(miners).contains(0), TimeoutMs);
+    const QList<RigKey> keys = m.keys(miners);
+    farm.kill(lone);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.service.registry().find(keys[4])->online, TimeoutMs);
+
+    RigSettingsWindow* window = RigSettingsWindow::open(nullptr, m.context, keys);
+    QCOMPARE(window->windowTitle(), u"矿机设置（双击全屏）"_s);
+    QCOMPARE(window->size(), QSize(1700, 449));
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"标签_进度"_s),
+                              u"已选矿机配置全部加载完成，共计加载：5台矿机，其中成功获取：4台，获取失败：1台！"_s,
+                              TimeoutMs);
+    QCOMPARE(labelText(window, u"标签_完成"_s), u"已经完成已选矿机加载：5台！"_s);
+
+    // Edit wa0001's wallet in its cell, as the operator does.
+    auto* grid = window->findChild<QTableView*>(u"高级表格_矿机设置"_s);
+    QVERIFY(grid);
+    const QString wallet = u"0x"_s + QString(40, u'c');
+    const QModelIndex cell = grid->model()->index(0, int(SettingsColumn::Wallet));
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = grid->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, u" "_s + wallet + u" "_s); // blanks around a pasted address are dropped
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(cell.data().toString(), wallet); // the view commits on its next turn
+    QVERIFY(cell.data(RigSettingsModel::EditedRole).toBool());
+
+    window->findChild<QAction*>(u"确认并更改设置"_s)->trigger();
+    QCOMPARE(m.prompter.messages().last().title, u"修改确认"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(farm.printed(0).contains("wa0001\t<SD:6>{%miner:wa0001!%wallet:" + wallet.toUtf8() + "!"),
+                             TimeoutMs);
+    QCOMPARE(labelText(window, u"标签_完成"_s), u"设置发送成功"_s);
+    QCOMPARE(grid->model()->index(0, int(SettingsColumn::Status)).data().toString(), u"钱包效验成功"_s);
+    QVERIFY(!cell.data(RigSettingsModel::EditedRole).toBool());
+
+    // Loaded again, the row shows what the rig now holds.
+    window->findChild<QAction*>(u"重新获取矿机配置"_s)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"标签_完成"_s), u"重新获取配置命令发送失败"_s, TimeoutMs);
+    QCOMPARE(cell.data().toString(), wallet);
+    QCOMPARE(m.service.registry().find(keys[0])->config.wallet, wallet);
+    window->close();
+    m.service.stop();
+}
