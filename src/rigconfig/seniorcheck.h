@@ -21,6 +21,8 @@ struct CheckResult {
 // Refuses an entry that holds one of the family's reserved options (whole
 // words), or a character the configuration record cannot carry.
 CheckResult check(SeniorFamily family, const QString& entry);
+// The family's reserved options, which check() refuses.
+const QStringList& refusedOptions(SeniorFamily family);
 
 // Texts of the input: its title and the instruction above the input line.
 QString prompt(SeniorFamily family);

@@ -1,10 +1,12 @@
 #include "tst_config.h"
 #include "tst_loading.h"
+#include "tst_senior.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-// The configuration's logic: record, checks, the grid's model, loading and sending.
+// The configuration's logic: record, checks, the grid's model, loading and
+// sending, advanced options.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     }
     {
         ConfigLoadingTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        SeniorCheckTest test;
         failures += QTest::qExec(&test, argc, argv);
     }
     return failures;
