@@ -1,9 +1,13 @@
 #include "agent/coins.h"
 
 #include "agent/agenttexts.h"
+#include "agent/base58.h"
+#include "agent/hashes.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <span>
 
 namespace t = agenttexts;
 
@@ -25,7 +29,6 @@ const std::array<SecondCoin, 4> SecondCoinTable = {{
     {t::PASC, t::DualPoolPASC, 15, true},
 }};
 
-constexpr std::string_view Base58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 constexpr std::string_view Hex = "0123456789abcdef";
 
 std::uint64_t mix(std::uint64_t& state)
@@ -42,6 +45,63 @@ std::string randomText(std::string_view prefix, std::string_view alphabet, int l
     for (int i = 0; i < length; ++i)
         text += alphabet[mix(seed) % alphabet.size()];
     return text;
+}
+
+// `count` bytes derived from seed, after the given leading bytes.
+Bytes randomBytes(std::initializer_list<std::uint8_t> leading, std::size_t count, std::uint64_t seed)
+{
+    Bytes bytes(leading);
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 8 == 0)
+            word = mix(seed);
+        bytes.push_back(std::uint8_t(word >> (8 * (i % 8))));
+    }
+    return bytes;
+}
+
+std::string lowerHex(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += Hex[byte >> 4];
+        text += Hex[byte & 0x0F];
+    }
+    return text;
+}
+
+// EIP-55: a hex letter is upper case where the Keccak-256 of the lower-case
+// hex text has a nibble of 8 or more.
+std::string eip55(std::span<const std::uint8_t> address)
+{
+    std::string digits = lowerHex(address);
+    const Bytes text(digits.begin(), digits.end());
+    const Bytes hash = keccak256(text);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const int nibble = i % 2 == 0 ? hash[i / 2] >> 4 : hash[i / 2] & 0x0F;
+        if (digits[i] >= 'a' && nibble >= 8)
+            digits[i] = char(digits[i] - 'a' + 'A');
+    }
+    return "0x" + digits;
+}
+
+// Monero: network byte, public spend and view keys, first four bytes of the
+// Keccak-256 of those 65.
+std::string moneroAddress(std::uint8_t network, std::uint64_t seed)
+{
+    Bytes bytes = randomBytes({network}, 64, seed);
+    const Bytes hash = keccak256(bytes);
+    bytes.insert(bytes.end(), hash.begin(), hash.begin() + 4);
+    return moneroBase58(bytes);
+}
+
+// Sia: a 32-byte unlock hash and the first six bytes of its BLAKE2b-256.
+std::string siaAddress(std::uint64_t seed)
+{
+    Bytes bytes = randomBytes({}, 32, seed);
+    const Bytes hash = blake2b256(bytes);
+    bytes.insert(bytes.end(), hash.begin(), hash.begin() + 6);
+    return lowerHex(bytes);
 }
 
 std::string lowerAscii(std::string_view text)
@@ -88,19 +148,19 @@ const SecondCoin* findSecondCoin(std::string_view name)
 std::string walletFor(std::string_view coin, std::uint64_t seed)
 {
     if (coin == t::ETH || coin == t::ETC)
-        return randomText("0x", Hex, 40, seed);
-    if (coin == t::ETP)
-        return randomText("M", Base58, 33, seed);
-    if (coin == t::ZEC)
-        return randomText("t1", Base58, 33, seed);
-    if (coin == t::BTG)
-        return randomText("G", Base58, 33, seed);
-    if (coin == t::XMR)
-        return randomText("4", Base58, 94, seed);
+        return eip55(randomBytes({}, 20, seed));
+    if (coin == t::ETP) // Base58Check, version 50 ("M")
+        return base58Check(randomBytes({50}, 20, seed));
+    if (coin == t::ZEC) // transparent P2PKH, "t1"
+        return base58Check(randomBytes({0x1C, 0xB8}, 20, seed));
+    if (coin == t::BTG) // P2PKH, version 38 ("G")
+        return base58Check(randomBytes({38}, 20, seed));
+    if (coin == t::XMR) // a standard address, network byte 18 ("4")
+        return moneroAddress(18, seed);
     if (coin == t::SC)
-        return randomText("", Hex, 76, seed);
-    if (coin == t::DCR)
-        return randomText("Ds", Base58, 33, seed);
+        return siaAddress(seed);
+    if (coin == t::DCR) // the monitor checks its format only (BLAKE-256 checksum)
+        return randomText("Ds", Base58Alphabet, 33, seed);
     return randomText("farm", "0123456789", 4, seed); // cc pool account
 }
 

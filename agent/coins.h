@@ -32,7 +32,8 @@ const MainCoin* findMainCoin(std::string_view name);
 std::span<const SecondCoin> secondCoins();
 const SecondCoin* findSecondCoin(std::string_view name);
 
-// A wallet address of the coin's shape (or a cc account name), derived from seed.
+// A wallet address of the coin (or a cc account name), derived from seed: same
+// seed, same address. Checksums are real, so it passes the monitor's wallet checks.
 std::string walletFor(std::string_view coin, std::uint64_t seed);
 // The address of the pool in use for a pool display name; an own address is
 // kept as typed (given a scheme when it has none).

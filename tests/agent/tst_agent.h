@@ -35,6 +35,11 @@ private slots:
     void coinSwitch();
     void rigIdentity();
 
+    // tst_wallets.cpp: the wallets rigs hand out pass the monitor's checks
+    void walletsPassTheMonitor_data();
+    void walletsPassTheMonitor();
+    void rigRecordsPassTheMonitor();
+
     // tst_wire.cpp: parsing what comes from the network and the command line
     void items_data();
     void items();

@@ -1,18 +1,23 @@
 #include "tst_config.h"
 #include "tst_loading.h"
 #include "tst_senior.h"
+#include "tst_wallets.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-// The configuration's logic: record, checks, the grid's model, loading and
-// sending, advanced options.
+// The configuration's logic: record, wallets, checks, the grid's model,
+// loading and sending, advanced options.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failures = 0;
     {
         RigConfigTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        WalletCheckTest test;
         failures += QTest::qExec(&test, argc, argv);
     }
     {
