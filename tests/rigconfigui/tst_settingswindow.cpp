@@ -106,8 +106,9 @@ void SettingsWindowTest::loadEditSend()
     QTRY_COMPARE(cell.data().toString(), wallet); // the view commits on its next turn
     QVERIFY(cell.data(RigSettingsModel::EditedRole).toBool());
 
+    m.prompter.clear();
     window->findChild<QAction*>(u"确认并更改设置"_s)->trigger();
-    QCOMPARE(m.prompter.messages().last().title, u"修改确认"_s);
+    QCOMPARE(m.prompter.texts(), (QStringList{u"修改矿机设置会自动重启挖矿程序，确认修改"_s, u"设置发送成功"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(farm.printed(0).contains("wa0001\t<SD:6>{%miner:wa0001!%wallet:" + wallet.toUtf8() + "!"),
                              TimeoutMs);
     QCOMPARE(labelText(window, u"标签_完成"_s), u"设置发送成功"_s);
