@@ -1,3 +1,5 @@
+#include "tst_coinswitch.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -6,5 +8,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failures = 0;
+    {
+        CoinSwitchTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
     return failures;
 }
