@@ -21,6 +21,7 @@ namespace SettingKeys {
 
 inline const QString SectionMonitor = QStringLiteral("监控器");
 inline const QString SectionTray = QStringLiteral("Tray");
+inline const QString SectionBatchFill = QStringLiteral("批量设置");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
@@ -35,5 +36,19 @@ inline const SettingKey ChatGroup{SectionMonitor, QStringLiteral("QQ群")};
 inline const SettingKey RestorePassword{SectionTray, QStringLiteral("Password")};
 // Tray: the restore password while none is set (the installation supplies it).
 inline const SettingKey DefaultRestorePassword{SectionTray, QStringLiteral("DefaultPassword")};
+
+// 批量设置: the last entries of the fill windows' lines, shown when a window opens again.
+inline const SettingKey ZecSeniorFill{SectionBatchFill, QStringLiteral("ZEC高级")};
+inline const SettingKey EthSingleSeniorFill{SectionBatchFill, QStringLiteral("ETH单高级")};
+inline const SettingKey EthDualSeniorFill{SectionBatchFill, QStringLiteral("ETH双高级")};
+inline const SettingKey XmrSeniorFill{SectionBatchFill, QStringLiteral("XMR高级")};
+inline const SettingKey ZecWalletFill{SectionBatchFill, QStringLiteral("ZEC钱包")};
+inline const SettingKey EthWalletFill{SectionBatchFill, QStringLiteral("ETH钱包")};
+inline const SettingKey EtcWalletFill{SectionBatchFill, QStringLiteral("ETC钱包")};
+inline const SettingKey EtpWalletFill{SectionBatchFill, QStringLiteral("ETP钱包")};
+inline const SettingKey XmrWalletFill{SectionBatchFill, QStringLiteral("XMR钱包")};
+inline const SettingKey ScWalletFill{SectionBatchFill, QStringLiteral("SC钱包")};
+inline const SettingKey DcrWalletFill{SectionBatchFill, QStringLiteral("DCR钱包")};
+inline const SettingKey CcAccountFill{SectionBatchFill, QStringLiteral("CC钱包")};
 
 } // namespace SettingKeys

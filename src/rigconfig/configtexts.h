@@ -87,5 +87,7 @@ inline const QString RestartMiner = QStringLiteral("重启挖矿程序");
 inline const QString RestartRig = QStringLiteral("重启矿机");
 inline const QString Reload = QStringLiteral("重新获取矿机配置");
 inline const QString ContextMenu = QStringLiteral("右键菜单");
+// The button that closes a fill window or the coin switch without doing anything.
+inline const QString Cancel = QStringLiteral("取消");
 
 } // namespace ConfigTexts

@@ -1,3 +1,4 @@
+#include "tst_coinswitch.h"
 #include "tst_config.h"
 #include "tst_loading.h"
 #include "tst_senior.h"
@@ -7,7 +8,7 @@
 #include <QTest>
 
 // The configuration's logic: record, wallets, checks, the grid's model,
-// loading and sending, advanced options.
+// loading and sending, advanced options, coin switch and fill lines.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     }
     {
         SeniorCheckTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        CoinSwitchTest test;
         failures += QTest::qExec(&test, argc, argv);
     }
     return failures;

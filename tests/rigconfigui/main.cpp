@@ -1,3 +1,5 @@
+#include "tst_coinswitchwindow.h"
+#include "tst_fillwindows.h"
 #include "tst_seniorinput.h"
 #include "tst_settingswindow.h"
 
@@ -19,6 +21,14 @@ int main(int argc, char** argv)
     }
     {
         SeniorInputTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        CoinSwitchWindowTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        FillWindowsTest test;
         failures += QTest::qExec(&test, argc, argv);
     }
     return failures;
