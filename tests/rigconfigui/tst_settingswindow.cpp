@@ -14,6 +14,8 @@
 #include "support/recordingprompter.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,14 @@ struct Monitor {
         return out;
     }
 };
+
+QStringList logTexts(const RunLog& log)
+{
+    QStringList out;
+    for (const RunLogEntry& e : log.entries())
+        out << e.text;
+    return out;
+}
 
 QString labelText(const QWidget* window, const QString& name)
 {
@@ -120,6 +130,49 @@ void SettingsWindowTest::loadEditSend()
     QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"标签_完成"_s), u"重新获取配置命令发送失败"_s, TimeoutMs);
     QCOMPARE(cell.data().toString(), wallet);
     QCOMPARE(m.service.registry().find(keys[0])->config.wallet, wallet);
+    window->close();
+    m.service.stop();
+}
+
+void SettingsWindowTest::xmrSwitchLeavesNvidiaRigs()
+{
+    Monitor m;
+    QVERIFY(m.service.start());
+    AgentFarm farm;
+    const int amd = farm.start(m.service.port(), u"xa"_s, 2, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"A"_s});
+    const int nvidia = farm.start(m.service.port(), u"xn"_s, 1, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"N"_s});
+    const QStringList miners{u"xa0001"_s, u"xa0002"_s, u"xn0001"_s};
+    QTRY_VERIFY_WITH_TIMEOUT(!m.keys(miners).contains(0), TimeoutMs);
+    const QList<RigKey> keys = m.keys(miners);
+
+    RigSettingsWindow* window = RigSettingsWindow::open(nullptr, m.context, keys);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loader().isLoading(), TimeoutMs);
+    window->findChild<QAction*>(u"一键切换币种"_s)->trigger();
+    auto* coin = window->findChild<QComboBox*>(u"组合框_币种"_s);
+    QVERIFY(coin);
+    coin->setCurrentText(u"XMR"_s);
+    const QString wallet = u"4"_s + QString(94, u'A');
+    QTest::keyClicks(window->findChild<QLineEdit*>(u"编辑框_钱包"_s), wallet);
+    m.prompter.clear();
+    QTest::mouseClick(window->findChild<QPushButton*>(u"按钮_一键切换币种"_s), Qt::LeftButton);
+
+    QCOMPARE(m.prompter.messages().first().title, u"选择币种错误"_s);
+    QVERIFY(m.prompter.messages().first().text.startsWith(u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s));
+    QVERIFY(m.prompter.messages().first().text.contains(u"xn0001"_s));
+    for (const QString& rig : {u"xa0001"_s, u"xa0002"_s}) {
+        QTRY_VERIFY_WITH_TIMEOUT(farm.printed(amd).contains(rig.toUtf8() + "\t<SD:7>{ %coin:XMR!"), TimeoutMs);
+        QVERIFY(logTexts(m.log).contains(rig + u"，切换币种成功"_s));
+    }
+    QVERIFY(!farm.printed(nvidia).contains("<SD:7>"));
+
+    // The AMD rigs report their new coin; the grid shows it after the next load.
+    QTRY_COMPARE_WITH_TIMEOUT(m.service.registry().find(keys[0])->coin, u"XMR"_s, TimeoutMs);
+    const QModelIndex coinCell = window->model().index(0, int(SettingsColumn::Coin));
+    QCOMPARE(coinCell.data().toString(), u"ETH"_s);
+    window->findChild<QAction*>(u"重新获取矿机配置"_s)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(coinCell.data().toString(), u"XMR"_s, TimeoutMs);
+    QCOMPARE(window->model().index(0, int(SettingsColumn::Wallet)).data().toString(), wallet);
+    QCOMPARE(window->model().index(2, int(SettingsColumn::Coin)).data().toString(), u"ETH"_s);
     window->close();
     m.service.stop();
 }

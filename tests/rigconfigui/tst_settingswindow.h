@@ -8,4 +8,5 @@ class SettingsWindowTest : public QObject {
 private slots:
     void init();
     void loadEditSend();
+    void xmrSwitchLeavesNvidiaRigs();
 };
