@@ -15,13 +15,6 @@ bool switchesToDual(const CoinSwitchRequest& request)
     return request.dual && ConfigValues::isDualCapable(request.coin);
 }
 
-bool isWeight(const QString& weight)
-{
-    bool ok = false;
-    const int value = weight.toInt(&ok);
-    return ok && value >= 1 && value <= 99 && weight == QString::number(value);
-}
-
 } // namespace
 
 QString check(const CoinSwitchRequest& request)
@@ -30,7 +23,7 @@ QString check(const CoinSwitchRequest& request)
     if (switchesToDual(request)) {
         if (request.dwallet.isEmpty() || request.weight.isEmpty())
             return DualEmpty;
-        if (!isWeight(request.weight))
+        if (!ConfigValues::isDualWeight(request.weight))
             return WeightOutOfRange;
     }
     if (request.wallet.isEmpty())

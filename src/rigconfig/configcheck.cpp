@@ -45,15 +45,6 @@ QString dualWalletError(const RigConfig& config)
     return WalletCheck::isPoolAccount(config.dwallet) ? QString() : AccountWrong;
 }
 
-bool weightInRange(const QString& weight)
-{
-    if (weight.isEmpty())
-        return true; // goes out as the default
-    bool ok = false;
-    const int value = weight.toInt(&ok);
-    return ok && value >= 1 && value <= 99 && weight == QString::number(value);
-}
-
 } // namespace
 
 bool isOwnPoolAddress(const QString& address)
@@ -84,7 +75,7 @@ RowResult checkRow(const QString& coin, const QString& /*card*/, const RigConfig
             ++result.walletErrors;
             words << error;
         }
-        if (!weightInRange(config.weight)) {
+        if (!config.weight.isEmpty() && !ConfigValues::isDualWeight(config.weight)) {
             result.weightWrong = true;
             words << WeightWrong;
         }

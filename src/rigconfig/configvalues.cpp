@@ -93,6 +93,13 @@ const QStringList& intensities()
     return levels;
 }
 
+bool isDualWeight(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 1 && value <= 99 && text == QString::number(value);
+}
+
 QString minerCoin(const QString& coin, const QString& card)
 {
     if (coin == u"ZEC")

@@ -31,6 +31,8 @@ const QStringList& nvidiaTempLimits();
 // ZEC intensities, "0级" ... "8级" with "6级（默认）".
 const QStringList& intensities();
 inline const QString DefaultWeight = QStringLiteral("30");
+// A dual weight as it must be written: a whole number from 1 to 99, no sign or leading zero.
+bool isDualWeight(const QString& text);
 
 // The coin name a ZEC rig's miner goes by: "ZECA" on AMD, "ZECN" on NVIDIA.
 QString minerCoin(const QString& coin, const QString& card);
