@@ -2,6 +2,7 @@
 
 #include "rigconfig/coinswitchtexts.h"
 #include "rigconfig/configvalues.h"
+#include "rigconfig/walletcheck.h"
 #include "riglink/protocol.h"
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,17 @@ namespace {
 bool switchesToDual(const CoinSwitchRequest& request)
 {
     return request.dual && ConfigValues::isDualCapable(request.coin);
+}
+
+// The second coin's wallet: LBC and PASC are mined on cc pools with an
+// account name; DCR on a wallet pool or a cc pool.
+bool isDualWallet(const QString& coin, const QString& wallet)
+{
+    if (coin == u"SC")
+        return WalletCheck::isSecondWallet(coin, wallet);
+    if (coin == u"DCR")
+        return WalletCheck::isSecondWallet(coin, wallet) || WalletCheck::isPoolAccount(wallet);
+    return WalletCheck::isPoolAccount(wallet);
 }
 
 } // namespace
@@ -30,6 +42,10 @@ QString check(const CoinSwitchRequest& request)
         return WalletEmpty;
     if (firstUnsendableItem(items(request, {})) >= 0)
         return Unsendable;
+    if (!WalletCheck::isMainWallet(request.coin, request.wallet))
+        return WalletWrong;
+    if (switchesToDual(request) && !isDualWallet(request.dcoin, request.dwallet))
+        return DualWalletWrong;
     return {};
 }
 

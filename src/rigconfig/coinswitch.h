@@ -20,7 +20,8 @@ struct CoinSwitchRequest {
 namespace CoinSwitch {
 
 // The text of the first check that fails (shown under the title 填写错误),
-// or an empty text when the request may go out.
+// or an empty text when the request may go out. Beyond empty inputs and the
+// weight, the wallets must have their coin's address format.
 QString check(const CoinSwitchRequest& request);
 // The payload items for a rig with this card ("ZECA"/"ZECN" for ZEC).
 QList<RecordItem> items(const CoinSwitchRequest& request, const QString& card);

@@ -198,11 +198,11 @@ QString RigSettingsModel::cellText(const SettingsRow& row, SettingsColumn column
             return {};
         return switchIsOn(c.ddig) ? ConfigTexts::DualOn : ConfigTexts::DualOff;
     case Column::DualWallet:
-        return c.dwallet;
+        return ConfigValues::isDualCapable(row.coin) ? c.dwallet : QString();
     case Column::DualPool:
-        return c.dpool;
+        return ConfigValues::isDualCapable(row.coin) ? c.dpool : QString();
     case Column::Weight:
-        return c.weight;
+        return ConfigValues::isDualCapable(row.coin) ? c.weight : QString();
     case Column::Senior:
         return c.senior;
     case Column::Card:

@@ -6,6 +6,7 @@
 #include "rigconfig/rigsettingsmodel.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"
+#include "support/testaddresses.h"
 
 #include <QHash>
 #include <QTest>
@@ -23,6 +24,8 @@ const QString DualEmpty = u"批量切换币种双挖钱包和双挖权重不能�
 const QString WeightWrong = u"批量切换币种双挖权重必须是1到99的整数。"_s;
 const QString WalletEmpty = u"批量切换币种钱包不能为空。"_s;
 const QString Unsendable = u"批量切换币种的输入中含有无法发送的字符（! } 或换行）。"_s;
+const QString WalletWrong = u"批量切换币种钱包格式错误，请检查钱包地址。"_s;
+const QString DualWalletWrong = u"批量切换币种双挖钱包格式错误，请检查双挖钱包或矿池账号。"_s;
 
 CoinSwitchRequest request(const QString& coin, const QString& wallet, bool dual = false,
                           const QString& weight = {}, const QString& dwallet = {})
@@ -142,38 +145,50 @@ void CoinSwitchTest::check_data()
 {
     QTest::addColumn<CoinSwitchRequest>("input");
     QTest::addColumn<QString>("expected");
+    using TestAddresses::validWallet;
+    const QString eth = validWallet(u"ETH"_s);
+    const QString sc = validWallet(u"SC"_s);
 
-    QTest::newRow("ETH alone") << request(u"ETH"_s, u"0xabc"_s) << QString();
-    QTest::newRow("ETH dual") << request(u"ETH"_s, u"0xabc"_s, true, u"30"_s, u"sc-wallet"_s) << QString();
-    QTest::newRow("ETC dual weight 1") << request(u"ETC"_s, u"0xabc"_s, true, u"1"_s, u"w"_s) << QString();
-    QTest::newRow("ETH dual weight 99") << request(u"ETH"_s, u"0xabc"_s, true, u"99"_s, u"w"_s) << QString();
-    QTest::newRow("ETH dual without dual wallet")
-        << request(u"ETH"_s, u"0xabc"_s, true, u"30"_s, QString()) << DualEmpty;
-    QTest::newRow("ETC dual without weight")
-        << request(u"ETC"_s, u"0xabc"_s, true, QString(), u"w"_s) << DualEmpty;
+    QTest::newRow("ETH alone") << request(u"ETH"_s, eth) << QString();
+    QTest::newRow("ETH dual") << request(u"ETH"_s, eth, true, u"30"_s, sc) << QString();
+    QTest::newRow("ETC dual weight 1") << request(u"ETC"_s, eth, true, u"1"_s, sc) << QString();
+    QTest::newRow("ETH dual weight 99") << request(u"ETH"_s, eth, true, u"99"_s, sc) << QString();
+    QTest::newRow("ETH dual without dual wallet") << request(u"ETH"_s, eth, true, u"30"_s, QString()) << DualEmpty;
+    QTest::newRow("ETC dual without weight") << request(u"ETC"_s, eth, true, QString(), sc) << DualEmpty;
     QTest::newRow("dual checked before wallet") << request(u"ETH"_s, QString(), true) << DualEmpty;
     QTest::newRow("weight checked before wallet")
-        << request(u"ETH"_s, QString(), true, u"0"_s, u"w"_s) << WeightWrong;
-    QTest::newRow("weight 0") << request(u"ETH"_s, u"0xabc"_s, true, u"0"_s, u"w"_s) << WeightWrong;
-    QTest::newRow("weight 100") << request(u"ETC"_s, u"0xabc"_s, true, u"100"_s, u"w"_s) << WeightWrong;
-    QTest::newRow("weight abc") << request(u"ETH"_s, u"0xabc"_s, true, u"abc"_s, u"w"_s) << WeightWrong;
-    QTest::newRow("weight -5") << request(u"ETH"_s, u"0xabc"_s, true, u"-5"_s, u"w"_s) << WeightWrong;
+        << request(u"ETH"_s, QString(), true, u"0"_s, sc) << WeightWrong;
+    QTest::newRow("weight 0") << request(u"ETH"_s, eth, true, u"0"_s, sc) << WeightWrong;
+    QTest::newRow("weight 100") << request(u"ETC"_s, eth, true, u"100"_s, sc) << WeightWrong;
+    QTest::newRow("weight abc") << request(u"ETH"_s, eth, true, u"abc"_s, sc) << WeightWrong;
+    QTest::newRow("weight -5") << request(u"ETH"_s, eth, true, u"-5"_s, sc) << WeightWrong;
     QTest::newRow("empty wallet") << request(u"ZEC"_s, QString()) << WalletEmpty;
-    QTest::newRow("ETH dual unticked ignores dual inputs") << request(u"ETH"_s, u"0xabc"_s) << QString();
+    QTest::newRow("ETH dual unticked ignores dual inputs") << request(u"ETH"_s, eth) << QString();
     // Only ETH and ETC mine a second coin: a tick left on another coin is ignored.
     for (const QString& coin : {u"ZEC"_s, u"BTG"_s, u"ETP"_s, u"XMR"_s}) {
-        QTest::addRow("%s ignores dual", qPrintable(coin)) << request(coin, u"w"_s, true) << QString();
+        QTest::addRow("%s ignores dual", qPrintable(coin)) << request(coin, validWallet(coin), true) << QString();
         QTest::addRow("%s empty wallet", qPrintable(coin))
             << request(coin, QString(), true, u"0"_s) << WalletEmpty;
     }
     QTest::newRow("wallet with !") << request(u"ZEC"_s, u"t1!x"_s) << Unsendable;
-    QTest::newRow("dual wallet with line break")
-        << request(u"ETH"_s, u"0xabc"_s, true, u"30"_s, u"a\nb"_s) << Unsendable;
+    QTest::newRow("dual wallet with line break") << request(u"ETH"_s, eth, true, u"30"_s, u"a\nb"_s) << Unsendable;
     QTest::newRow("unsent dual wallet may hold anything")
-        << request(u"XMR"_s, u"4a"_s, true, u"30"_s, u"a}b"_s) << QString();
-    CoinSwitchRequest ownPool = request(u"ETH"_s, u"0xabc"_s);
+        << request(u"XMR"_s, validWallet(u"XMR"_s), true, u"30"_s, u"a}b"_s) << QString();
+    CoinSwitchRequest ownPool = request(u"ETH"_s, eth);
     ownPool.pool = u"pool.example:4444}"_s;
     QTest::newRow("pool with }") << ownPool << Unsendable;
+
+    // Wallets of the wrong shape would have the rigs mine for nobody.
+    QTest::newRow("typo in the wallet") << request(u"ETH"_s, eth.chopped(1) + u"0"_s) << WalletWrong;
+    QTest::newRow("wallet of another coin") << request(u"XMR"_s, eth) << WalletWrong;
+    QTest::newRow("SC dual wallet of the wrong shape") << request(u"ETH"_s, eth, true, u"30"_s, u"farm01"_s)
+                                                       << DualWalletWrong;
+    CoinSwitchRequest dcrAccount = request(u"ETC"_s, eth, true, u"30"_s, u"farm01"_s);
+    dcrAccount.dcoin = u"DCR"_s;
+    QTest::newRow("DCR on a cc pool takes an account") << dcrAccount << QString();
+    CoinSwitchRequest lbcWallet = request(u"ETH"_s, eth, true, u"30"_s, u"not an account"_s);
+    lbcWallet.dcoin = u"LBC"_s;
+    QTest::newRow("LBC takes an account only") << lbcWallet << DualWalletWrong;
 }
 
 void CoinSwitchTest::check()

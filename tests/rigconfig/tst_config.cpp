@@ -169,7 +169,7 @@ void RigConfigTest::gridCells()
     const RigKey eth = farm.rig(1, u"e1"_s, u"ETH"_s, u"N"_s);
     const RigKey zec = farm.rig(2, u"z1"_s, u"ZEC"_s, u"A"_s);
     farm.answer(1, u"%wallet:w!%mpool:星火广东!%mnode:!%tspeed:最高温度=70!%startup:1!%Autoopen:0!%ddig:0!"_s);
-    farm.answer(2, u"%wallet:t!%mpool:ZEC鱼池-cn!%tspeed:驱动自控!%startup:1!%Autoopen:1!"_s);
+    farm.answer(2, u"%wallet:t!%mpool:ZEC鱼池-cn!%tspeed:驱动自控!%startup:1!%Autoopen:1!%weight:30!"_s);
     RigSettingsModel model;
     model.setRigs({farm.registry.find(eth), farm.registry.find(zec)});
     // Nothing shows or opens for editing before the rig's answer.
@@ -190,6 +190,7 @@ void RigConfigTest::gridCells()
     QCOMPARE(cell(1, SettingsColumn::ZecBtgPool), u"ZEC鱼池-cn"_s);
     QCOMPARE(cell(1, SettingsColumn::Startup), u"开机启动，启动10s后运行"_s);
     QCOMPARE(cell(1, SettingsColumn::Dual), QString()); // ZEC mines alone
+    QCOMPARE(cell(1, SettingsColumn::Weight), QString());
     QVERIFY(!(model.flags(model.index(1, int(SettingsColumn::Dual))) & Qt::ItemIsEditable));
     QVERIFY(!(model.flags(model.index(0, int(SettingsColumn::Coin))) & Qt::ItemIsEditable));
     QVERIFY(!(model.flags(model.index(0, int(SettingsColumn::Status))) & Qt::ItemIsEditable));

@@ -6,6 +6,7 @@
 #include "riglink/commandbatch.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"
+#include "support/testaddresses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,6 +259,8 @@ void CoinSwitchWindowTest::wrongInput_data()
         << u"ETC"_s << u"0xabc"_s << true << QString() << u"scw"_s << dualEmpty;
     QTest::newRow("weight 0") << u"ETH"_s << u"0xabc"_s << true << u"0"_s << u"scw"_s
                               << u"批量切换币种双挖权重必须是1到99的整数。"_s;
+    QTest::newRow("typo in the wallet") << u"XMR"_s << TestAddresses::validWallet(u"XMR"_s).chopped(1) << false
+                                        << QString() << QString() << u"批量切换币种钱包格式错误，请检查钱包地址。"_s;
     QTest::newRow("wallet that cannot travel") << u"ETP"_s << u"0x!"_s << false << QString() << QString()
                                                << u"批量切换币种的输入中含有无法发送的字符（! } 或换行）。"_s;
 }
@@ -321,20 +324,24 @@ void CoinSwitchWindowTest::switchSends_data()
     QTest::addColumn<QString>("line");          // what each receiver got, without its line end
     QTest::addColumn<QStringList>("messages");
 
+    using TestAddresses::validWallet;
+    const QString eth = validWallet(u"ETH"_s);
+    const QString zec = validWallet(u"ZEC"_s);
+    const QString xmr = validWallet(u"XMR"_s);
     QTest::newRow("ETH dual, blanks around the wallets")
-        << u"ETH"_s << 1 << u"  0xabc  "_s << true << 1 << u"30"_s << u" dcrw "_s
+        << u"ETH"_s << 1 << u"  "_s + eth + u"  "_s << true << 1 << u"30"_s << u" dcrw "_s
         << QStringList{u"A"_s, u"N"_s} << QStringList{u"r1"_s, u"r2"_s}
-        << u"<SD:7>{ %coin:ETH!%pool:星火华北!%wallet:0xabc!%ddig:1!%dcoin:DCR!%weight:30!%dwallet:dcrw!}"_s
+        << u"<SD:7>{ %coin:ETH!%pool:星火华北!%wallet:"_s + eth + u"!%ddig:1!%dcoin:DCR!%weight:30!%dwallet:dcrw!}"_s
         << QStringList();
     QTest::newRow("ZEC on NVIDIA")
-        << u"ZEC"_s << 0 << u"t1x"_s << false << 0 << QString() << QString() << QStringList{u"N"_s}
+        << u"ZEC"_s << 0 << zec << false << 0 << QString() << QString() << QStringList{u"N"_s}
         << QStringList{u"r1"_s}
-        << u"<SD:7>{ %coin:ZECN!%pool:ZEC星火新地址!%wallet:t1x!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
+        << u"<SD:7>{ %coin:ZECN!%pool:ZEC星火新地址!%wallet:"_s + zec + u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
         << QStringList();
     QTest::newRow("XMR leaves NVIDIA out")
-        << u"XMR"_s << 3 << u"4Ax"_s << false << 0 << QString() << QString() << QStringList{u"N"_s, u"A"_s}
+        << u"XMR"_s << 3 << xmr << false << 0 << QString() << QString() << QStringList{u"N"_s, u"A"_s}
         << QStringList{u"r2"_s}
-        << u"<SD:7>{ %coin:XMR!%pool:minergate!%wallet:4Ax!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
+        << u"<SD:7>{ %coin:XMR!%pool:minergate!%wallet:"_s + xmr + u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
         << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1"_s};
 }
 

@@ -12,6 +12,7 @@
 #include "riglink/rigregistry.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"
+#include "support/testaddresses.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -151,7 +152,7 @@ void SettingsWindowTest::xmrSwitchLeavesNvidiaRigs()
     auto* coin = window->findChild<QComboBox*>(u"组合框_币种"_s);
     QVERIFY(coin);
     coin->setCurrentText(u"XMR"_s);
-    const QString wallet = u"4"_s + QString(94, u'A');
+    const QString wallet = TestAddresses::validWallet(u"XMR"_s);
     QTest::keyClicks(window->findChild<QLineEdit*>(u"编辑框_钱包"_s), wallet);
     m.prompter.clear();
     QTest::mouseClick(window->findChild<QPushButton*>(u"按钮_一键切换币种"_s), Qt::LeftButton);
