@@ -14,4 +14,58 @@ inline const QString SoundCheckTimedOut = QStringLiteral("音频组件无响应"
 inline const QString SoundCheckMissing = QStringLiteral("找不到声音检查程序");
 inline const QString SoundFileMissing = QStringLiteral("找不到声音文件 ");
 
+// Popup titles.
+inline const QString OnlineTitle = QStringLiteral("上线提示");
+inline const QString OfflineTitle = QStringLiteral("断线提示");
+inline const QString TemperatureTitle = QStringLiteral("温度告警");
+inline const QString HashrateTitle = QStringLiteral("算力告警");
+
+// Popup texts; the rig's name (miner, or IP) goes in front unless a label does.
+inline const QString LineBreak = QStringLiteral("\r\n");
+inline const QString CameOnline = QStringLiteral("上线");
+inline const QString MinerLabel = QStringLiteral("矿工：");
+inline const QString Disconnected = QStringLiteral("与监控器断开连接");
+// One-line forms of the silent and long-offline texts (behind the name or alone).
+inline const QString SilentLine = QStringLiteral(",已经超过三分钟没有动静了，可能已经断线。");
+inline const QString LongOfflineLine = QStringLiteral("离线时间已经超过3分钟");
+inline const QString LongOfflineEnd = QStringLiteral("。");
+inline const QString TemperatureLine = QStringLiteral("超过预设温度");
+// "rig:GPU0，当前温度：90，高于预设温度：85"
+inline const QString GpuLabel = QStringLiteral(":GPU");
+inline const QString CurrentTemperature = QStringLiteral("，当前温度：");
+inline const QString AboveTemperature = QStringLiteral("，高于预设温度：");
+// "rig:GPU0，当前算力：120.5H/s，低于预设算力200": the unit goes between.
+inline const QString CurrentHashrate = QStringLiteral("，当前算力：");
+inline const QString BelowHashrate = QStringLiteral("，低于预设算力");
+
+// Push texts: first line, content, remark. "\\n" is a backslash and an n,
+// which the push service turns into a line break.
+inline const QString LongOfflineFirst = QStringLiteral("矿机离线告警");
+inline const QString FullComma = QStringLiteral("，");
+inline const QString LongOfflineRemark = QStringLiteral("矿机离线，请尽快处理");
+inline const QString SilentFirst = QStringLiteral("矿机宕机告警");
+inline const QString SilentNameSeparator = QStringLiteral("、");
+inline const QString SilentContent = QStringLiteral("，已经超过三分钟没有数据更新");
+inline const QString SilentRemark = QStringLiteral("矿机宕机，请尽快处理");
+inline const QString PushGpuLabel = QStringLiteral("，GPU");
+inline const QString TemperatureFirst = QStringLiteral("矿机温度告警");
+inline const QString PushTemperatureNow = QStringLiteral("：目前温度为");
+inline const QString PushAboveTemperature = QStringLiteral("\\n高于预设温度:");
+inline const QString TemperatureRemark = QStringLiteral("矿机温度过高，请注意处理");
+inline const QString HashrateFirst = QStringLiteral("矿机算力告警");
+inline const QString PushHashrateNow = QStringLiteral("：目前算力为");
+inline const QString PushBelowHashrate = QStringLiteral("\\n低于预设算力:");
+inline const QString HashrateRemark = QStringLiteral("矿机算力异常，请尽快处理");
+inline const QString MonitorFaultFirst = QStringLiteral("监控故障告警");
+inline const QString MonitorFaultContent = QStringLiteral("监控端在线矿机数为0，可能监控端网络出现故障。");
+inline const QString MonitorFaultRemark = QStringLiteral("请检测监控端");
+
+// Run log: a notice is logged as title (or push first line) + this + its text on one line.
+inline const QString LogSeparator = QStringLiteral("：");
+// Run log, when a GPU is back within its limit: "rig:GPU0，温度已恢复正常：80".
+inline const QString TemperatureRecovered = QStringLiteral("，温度已恢复正常：");
+inline const QString HashrateRecovered = QStringLiteral("，算力已恢复正常：");
+// Run log, once per hand-edited value the alarms cannot use ("%1": key, "%2": value).
+inline const QString BadSetting = QStringLiteral("告警设置“%1”的值“%2”无效，该项告警已关闭。");
+
 } // namespace AlarmTexts

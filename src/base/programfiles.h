@@ -7,6 +7,8 @@ namespace ProgramFiles {
 
 inline const QString Config = QStringLiteral("config.ini");
 inline const QString Log = QStringLiteral("LanmaiMonitor.log");
+// The alarm sound played when the settings name no other file.
+inline const QString AlarmSound = QStringLiteral("RING.mp3");
 // Beside the executable: the installation's settings, read only.
 inline const QString Install = QStringLiteral("install.ini");
 

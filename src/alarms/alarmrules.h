@@ -1,0 +1,110 @@
+#pragma once
+
+#include "alarms/alarmnotice.h"
+#include "alarms/alarmsettings.h"
+#include "riglink/rigrecord.h"
+#include "riglink/rigregistry.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class AlarmPresenter;
+class Clock;
+class PushSink;
+class QTimer;
+class RunLog;
+class Settings;
+
+// The alarm rules, on the GUI thread: they watch the registry, raise notices
+// by the settings of "告警设置", hand them to the presenter (popup and
+// sound, through AlarmGate) and the push sink, and log every one. Rules and
+// defaults: docs/alarms.md.
+class AlarmRules : public QObject {
+    Q_OBJECT
+public:
+    // True while the main window is minimised or in the tray; none: no window.
+    using WindowMinimised = std::function<bool()>;
+
+    // A rig offline this long without coming back gets one LongOffline notice.
+    static constexpr int LongOfflineSeconds = RigRegistry::SilenceSeconds;
+    // How often outages are looked at while there are any.
+    static constexpr int OutageCheckMs = 5000;
+
+    // presenter, push: nullptr drops that channel's notices.
+    AlarmRules(RigRegistry& registry, Settings& settings, const Clock& clock, RunLog& log,
+               AlarmPresenter* presenter, PushSink* push, WindowMinimised windowMinimised,
+               QObject* parent = nullptr);
+    ~AlarmRules() override;
+
+    // Connect MonitorService::runningChanged here (and pass isRunning() once).
+    // The monitor-fault rule runs only while the service runs; stopping the
+    // service drops the offline notices of its own stop and ends every outage.
+    void setServiceRunning(bool running);
+    // Raises LongOffline for outages older than LongOfflineSeconds; the rules'
+    // own timer runs it every OutageCheckMs while there are outages.
+    void checkOutages();
+
+    const AlarmConfig& config() const { return m_config; }
+    // GPU texts read (pattern-matched) so far: a report whose GPU text is the
+    // one read last time for that rig costs none.
+    quint64 gpuTextsRead() const { return m_gpuTextsRead; }
+
+private:
+    // Per rig: the GPU text read last and the GPUs in an episode.
+    struct RigWatch {
+        QString gpuText;
+        bool read = false;
+        QSet<int> hot;
+        QSet<int> slow;
+    };
+
+    void reloadSettings();
+    void onOnline(RigKey key);
+    void onOffline(RigKey key);
+    void onSilent(RigKey key);
+    void onRemoved(RigKey key);
+    void onChanged(const QList<RigKey>& keys);
+    void onOnlineCount(int count);
+    void readGpus(RigKey key);
+    void checkTemperatures(RigWatch& watch, const RigRecord& rig);
+    void checkHashrates(RigWatch& watch, const RigRecord& rig);
+    void queue(AlarmNotice notice);
+    void postFlush();
+    void flush();
+    void raise(AlarmNotice notice);
+    QString nameOf(RigKey key) const;
+
+    RigRegistry& m_registry;
+    AlarmSettings m_settings;
+    const Clock& m_clock;
+    RunLog& m_log;
+    AlarmPresenter* m_presenter;
+    PushSink* m_push;
+    WindowMinimised m_windowMinimised;
+
+    AlarmConfig m_config;
+    QSet<QString> m_toldProblems; // settings problems already in the run log
+    QHash<RigKey, RigWatch> m_rigs;
+    quint64 m_gpuTextsRead = 0;
+
+    // Online, offline and silent notices wait for the end of the registry's
+    // change (the event loop's next turn): one silence check's rigs make one
+    // push, and a service stop can take back the offline notices it caused.
+    QList<AlarmNotice> m_queued;
+    QStringList m_silentNames;
+    bool m_faultCheck = false;
+    bool m_flushPosted = false;
+
+    QHash<RigKey, QDateTime> m_outages; // offline since
+    QTimer* m_outageTimer = nullptr;
+
+    bool m_running = false;
+    bool m_sawOnline = false; // a rig was online since the service started
+    bool m_faultRaised = false;
+};

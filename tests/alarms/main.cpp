@@ -1,0 +1,21 @@
+#include "tst_alarmrules.h"
+#include "tst_alarmsettings.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+// The alarms' settings and texts, then the rules fed by a registry.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    {
+        AlarmSettingsTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        AlarmRulesTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
+}
