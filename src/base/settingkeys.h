@@ -22,6 +22,7 @@ namespace SettingKeys {
 inline const QString SectionMonitor = QStringLiteral("监控器");
 inline const QString SectionTray = QStringLiteral("Tray");
 inline const QString SectionBatchFill = QStringLiteral("批量设置");
+inline const QString SectionAlarms = QStringLiteral("告警设置");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
@@ -50,5 +51,24 @@ inline const SettingKey XmrWalletFill{SectionBatchFill, QStringLiteral("XMR钱�
 inline const SettingKey ScWalletFill{SectionBatchFill, QStringLiteral("SC钱包")};
 inline const SettingKey DcrWalletFill{SectionBatchFill, QStringLiteral("DCR钱包")};
 inline const SettingKey CcAccountFill{SectionBatchFill, QStringLiteral("CC钱包")};
+
+// 告警设置: the alarms. Switches are "真"/"假"; numbers are whole numbers as typed.
+// Alarm only while the main window is minimised to the tray.
+inline const SettingKey AlarmTaskbarOnly{SectionAlarms, QStringLiteral("任务栏告警")};
+// Alarm when a rig comes online / goes offline.
+inline const SettingKey AlarmOnline{SectionAlarms, QStringLiteral("上线告警")};
+inline const SettingKey AlarmOffline{SectionAlarms, QStringLiteral("断线告警")};
+// Alarm above this temperature; 0 for none.
+inline const SettingKey AlarmTemperature{SectionAlarms, QStringLiteral("告警温度")};
+// Lowest hash rate of one card (ZEC/XMR in H, ETH/ETC in M); empty for none.
+inline const SettingKey AlarmZecXmrRate{SectionAlarms, QStringLiteral("Z和X算力")};
+inline const SettingKey AlarmEthRate{SectionAlarms, QStringLiteral("E算力")};
+// Play a sound, and which file.
+inline const SettingKey AlarmSoundOn{SectionAlarms, QStringLiteral("声音告警")};
+inline const SettingKey AlarmSoundFile{SectionAlarms, QStringLiteral("音频地址")};
+// Show the popup, for how many seconds (0: until closed), over every other window.
+inline const SettingKey AlarmPopupOn{SectionAlarms, QStringLiteral("弹窗告警")};
+inline const SettingKey AlarmStaySeconds{SectionAlarms, QStringLiteral("停留时间")};
+inline const SettingKey AlarmPopupOnTop{SectionAlarms, QStringLiteral("弹窗总在前")};
 
 } // namespace SettingKeys

@@ -29,6 +29,14 @@ QString Settings::value(const SettingKey& key) const
     return m_install.value(key.section, key.key);
 }
 
+bool Settings::contains(const SettingKey& key) const
+{
+    if (m_unsaved.contains(unsavedKey(key)))
+        return true;
+    m_config.reloadIfChanged();
+    return m_config.contains(key.section, key.key) || m_install.contains(key.section, key.key);
+}
+
 bool Settings::flag(const SettingKey& key) const
 {
     return value(key) == On;

@@ -20,6 +20,9 @@ public:
 
     // config.ini first (as it is on disk now), then install.ini, then empty.
     QString value(const SettingKey& key) const;
+    // Whether config.ini or install.ini holds the key, even empty: a key held
+    // nowhere takes its reader's default, while a cleared one stays cleared.
+    bool contains(const SettingKey& key) const;
     // A switch: true only for "真".
     bool flag(const SettingKey& key) const;
     // Writes config.ini; false when the file could not be written. The
