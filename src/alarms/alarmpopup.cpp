@@ -1,0 +1,136 @@
+#include "alarms/alarmpopup.h"
+
+#include "alarms/alarmsettings.h"
+#include "alarms/alarmtexts.h"
+#include "alarms/alarmwindowframe.h"
+#include "base/settings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+// The pictures live in a static library: referencing them here keeps the
+// linker from dropping them.
+static void initAlarmResources()
+{
+    Q_INIT_RESOURCE(alarms);
+}
+
+namespace {
+
+// Fontconfig picks a CJK font where this one is missing.
+const QString TitleFont = QStringLiteral("微软雅黑");
+
+QString picturePath(AlarmPicture picture)
+{
+    switch (picture) {
+    case AlarmPicture::Warning:
+        return QStringLiteral(":/alarms/warning.png");
+    case AlarmPicture::Ok:
+        return QStringLiteral(":/alarms/ok.png");
+    case AlarmPicture::Info:
+        return QStringLiteral(":/alarms/info.png");
+    }
+    return {};
+}
+
+QPixmap scaledPicture(const QString& path, QSize size)
+{
+    return QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+AlarmPopup::AlarmPopup(Settings& settings)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_settings(settings)
+{
+    static const bool loaded = (initAlarmResources(), true);
+    Q_UNUSED(loaded);
+    using namespace AlarmWindowFrame;
+
+    setObjectName(QStringLiteral("窗口_弹窗告警"));
+    // Shown without taking the keyboard focus: the operator may be typing elsewhere.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setWhite(this);
+    place(this, QSize(289, 145), nullptr);
+
+    m_title = label(this, QStringLiteral("标签_标题"), {}, QRect(8, 8, 240, 24));
+    m_title->setFont(QFont(TitleFont, 9));
+    m_close = label(this, QStringLiteral("图片框_关闭"), {}, QRect(262, 8, 18, 18));
+    m_close->setPixmap(scaledPicture(QStringLiteral(":/alarms/close.png"), m_close->size()));
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->installEventFilter(this);
+    m_picture = label(this, QStringLiteral("图片框_弹窗"), {}, QRect(22, 42, 72, 64));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_text = label(this, QStringLiteral("标签_弹窗"), {}, QRect(102, 42, 168, 82));
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_onTop =
+        checkBox(this, QStringLiteral("选择框_总在前"), AlarmTexts::AlwaysOnTop, QRect(193, 127, 88, 20));
+    m_onTop->setFocusPolicy(Qt::NoFocus);
+
+    m_stay = new QTimer(this);
+    m_stay->setObjectName(QStringLiteral("时钟_弹窗销毁"));
+    m_stay->setSingleShot(true);
+    connect(m_stay, &QTimer::timeout, this, &QWidget::close);
+    // The operator's choice holds for later notices and later runs.
+    connect(m_onTop, &QCheckBox::clicked, this, [this](bool onTop) {
+        m_settings.setFlag(SettingKeys::AlarmPopupOnTop, onTop);
+        setOnTop(onTop);
+    });
+}
+
+void AlarmPopup::show(AlarmPicture picture, const QString& title, const QString& text)
+{
+    m_title->setText(title);
+    m_picture->setPixmap(scaledPicture(picturePath(picture), m_picture->size()));
+    m_text->setText(text);
+
+    const bool onTop =
+        !m_settings.contains(SettingKeys::AlarmPopupOnTop) || m_settings.flag(SettingKeys::AlarmPopupOnTop);
+    m_onTop->setChecked(onTop);
+    setOnTop(onTop);
+    QWidget::show();
+
+    if (const int seconds = staySeconds(); seconds > 0)
+        m_stay->start(std::min(seconds, std::numeric_limits<int>::max() / 1000) * 1000);
+    else
+        m_stay->stop();
+}
+
+void AlarmPopup::setOnTop(bool onTop)
+{
+    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    // Changing a window flag hides the window; a shown popup comes back at once.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown)
+        QWidget::show();
+}
+
+int AlarmPopup::staySeconds() const
+{
+    if (!m_settings.contains(SettingKeys::AlarmPopupSeconds))
+        return AlarmConfig().popupSeconds; // the alarms' default
+    // 0, empty or not a number: the popup stays until it is closed or replaced.
+    bool isNumber = false;
+    const int seconds = m_settings.value(SettingKeys::AlarmPopupSeconds).toInt(&isNumber);
+    return isNumber ? seconds : 0;
+}
+
+bool AlarmPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_close && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

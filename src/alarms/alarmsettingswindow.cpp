@@ -1,0 +1,237 @@
+#include "alarms/alarmsettingswindow.h"
+
+#include "alarms/alarmsettings.h"
+#include "alarms/alarmsound.h"
+#include "alarms/alarmtexts.h"
+#include "alarms/alarmwindowframe.h"
+#include "base/prompter.h"
+#include "base/settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+// What a key not in config.ini means: the alarms' own defaults (docs/alarms.md).
+const AlarmConfig Defaults;
+
+QString numberOr(const std::optional<int>& value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+// A whole number; the stay time takes no minus.
+const QRegularExpression WholeNumber(QStringLiteral("-?[0-9]{0,9}"));
+const QRegularExpression Digits(QStringLiteral("[0-9]{0,9}"));
+
+QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& title, const QRect& geometry)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    return box;
+}
+
+QLineEdit* numberEdit(QWidget* parent, const QString& name, const QRect& geometry,
+                      const QRegularExpression& pattern)
+{
+    QLineEdit* edit = AlarmWindowFrame::lineEdit(parent, name, geometry);
+    edit->setValidator(new QRegularExpressionValidator(pattern, edit));
+    return edit;
+}
+
+bool flagOr(const Settings& settings, const SettingKey& key, bool fallback)
+{
+    return settings.contains(key) ? settings.flag(key) : fallback;
+}
+
+QString valueOr(const Settings& settings, const SettingKey& key, const QString& fallback)
+{
+    return settings.contains(key) ? settings.value(key) : fallback;
+}
+
+} // namespace
+
+AlarmSettingsWindow* AlarmSettingsWindow::open(QWidget* parent, Settings& settings, Prompter& prompter,
+                                               AlarmSound& sound, QString defaultSoundFile)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* existing = qobject_cast<AlarmSettingsWindow*>(window); existing && existing->isVisible()) {
+            existing->raise();
+            existing->activateWindow();
+            return existing;
+        }
+    }
+    // No Qt parent: a window with an owner stays out of the taskbar. It goes with its owner instead.
+    auto* window = new AlarmSettingsWindow(settings, prompter, sound, std::move(defaultSoundFile));
+    AlarmWindowFrame::place(window, window->size(), parent);
+    if (parent)
+        connect(parent, &QObject::destroyed, window, [window] { delete window; });
+    window->show();
+    AlarmWindowFrame::centre(window, parent);
+    window->activateWindow();
+    return window;
+}
+
+AlarmSettingsWindow::AlarmSettingsWindow(Settings& settings, Prompter& prompter, AlarmSound& sound,
+                                         QString defaultSoundFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
+      m_settings(settings), m_prompter(prompter), m_sound(sound),
+      m_defaultSoundFile(std::move(defaultSoundFile))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(AlarmTexts::SettingsTitle);
+    AlarmWindowFrame::setWhite(this);
+    AlarmWindowFrame::place(this, QSize(565, 528), parent);
+    buildControls();
+    load();
+}
+
+void AlarmSettingsWindow::buildControls()
+{
+    using namespace AlarmWindowFrame;
+    m_taskbarOnly =
+        checkBox(this, QStringLiteral("选择框_任务栏告警"), AlarmTexts::TaskbarOnly, QRect(16, 10, 312, 24));
+
+    QGroupBox* items =
+        groupBox(this, QStringLiteral("分组框_告警项目"), AlarmTexts::AlarmItems, QRect(8, 44, 544, 192));
+    m_online = checkBox(items, QStringLiteral("选择框_上线告警"), AlarmTexts::Online, QRect(8, 20, 312, 24));
+    m_offline =
+        checkBox(items, QStringLiteral("选择框_断线告警"), AlarmTexts::Offline, QRect(8, 52, 312, 24));
+    m_temperature = numberEdit(items, QStringLiteral("编辑框_告警温度"), QRect(8, 84, 56, 24), WholeNumber);
+    label(items, QStringLiteral("标签_温度告警"), AlarmTexts::TemperatureHelp, QRect(80, 84, 448, 24));
+    label(items, QStringLiteral("标签_算力预警说明"), AlarmTexts::RateHelp, QRect(8, 118, 520, 24));
+    m_zecXmrRate = Threshold{
+        numberEdit(items, QStringLiteral("编辑框_ZEC或XMR阈值"), QRect(8, 148, 56, 24), WholeNumber),
+        ZecXmrRateLimit,
+        AlarmTexts::ZecXmrTooLargeTitle,
+        AlarmTexts::ZecXmrTooLarge,
+        {}};
+    label(items, QStringLiteral("标签_ZEC或XMR"), AlarmTexts::ZecXmrRate, QRect(71, 148, 168, 24));
+    m_ethRate = Threshold{
+        numberEdit(items, QStringLiteral("编辑框_ETH或ETC阈值"), QRect(259, 148, 56, 24), WholeNumber),
+        EthRateLimit,
+        AlarmTexts::EthTooLargeTitle,
+        AlarmTexts::EthTooLarge,
+        {}};
+    label(items, QStringLiteral("标签_ETH或ETC"), AlarmTexts::EthRate, QRect(322, 148, 160, 24));
+
+    // The sound and popup groups have no caption: their switch sits on the top edge.
+    QGroupBox* sound = groupBox(this, QStringLiteral("分组框_声音"), {}, QRect(8, 244, 544, 103));
+    m_soundOn = checkBox(sound, QStringLiteral("选择框_声音告警"), AlarmTexts::SoundOn, QRect(8, -1, 88, 24));
+    m_chooseSound =
+        button(sound, QStringLiteral("按钮_设置报警声音"), AlarmTexts::ChooseSound, QRect(8, 28, 104, 24));
+    m_testSound =
+        button(sound, QStringLiteral("按钮_测试声音"), AlarmTexts::TestSound, QRect(120, 28, 64, 24));
+    m_soundFile = lineEdit(sound, QStringLiteral("编辑框_音频地址"), QRect(7, 59, 505, 24));
+
+    QGroupBox* popup = groupBox(this, QStringLiteral("分组框_弹窗告警"), {}, QRect(8, 350, 544, 96));
+    m_popupOn = checkBox(popup, QStringLiteral("选择框_弹窗告警"), AlarmTexts::PopupOn, QRect(8, -3, 80, 24));
+    label(popup, QStringLiteral("标签_停留时间"), AlarmTexts::StayTime, QRect(8, 38, 80, 24));
+    m_staySeconds = numberEdit(popup, QStringLiteral("编辑框_停留时间"), QRect(90, 39, 56, 24), Digits);
+    label(popup, QStringLiteral("标签_停留时间说明"), AlarmTexts::StayTimeHelp, QRect(152, 37, 216, 32))
+        ->setWordWrap(true);
+
+    QPushButton* saveButton =
+        button(this, QStringLiteral("按钮_保存"), AlarmTexts::Save, QRect(280, 456, 80, 32));
+    QPushButton* saveAndExit =
+        button(this, QStringLiteral("按钮_保存退出"), AlarmTexts::SaveAndExit, QRect(368, 456, 80, 32));
+    QPushButton* exit = button(this, QStringLiteral("按钮_退出"), AlarmTexts::Exit, QRect(456, 456, 80, 32));
+
+    for (Threshold* threshold : {&m_zecXmrRate, &m_ethRate})
+        connect(threshold->edit, &QLineEdit::textEdited, this,
+                [this, threshold](const QString& typed) { refuseTooLarge(*threshold, typed); });
+    connect(m_soundOn, &QCheckBox::toggled, this, &AlarmSettingsWindow::followSoundSwitch);
+    connect(m_chooseSound, &QPushButton::clicked, this, &AlarmSettingsWindow::chooseSoundFile);
+    connect(m_testSound, &QPushButton::clicked, this, [this] { m_sound.play(m_soundFile->text()); });
+    connect(saveButton, &QPushButton::clicked, this, &AlarmSettingsWindow::save);
+    connect(saveAndExit, &QPushButton::clicked, this, [this] {
+        save();
+        close();
+    });
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void AlarmSettingsWindow::load()
+{
+    using namespace SettingKeys;
+    m_taskbarOnly->setChecked(flagOr(m_settings, AlarmTaskbarOnly, Defaults.taskbarOnly));
+    m_online->setChecked(flagOr(m_settings, AlarmOnline, Defaults.onlineAlarm));
+    m_offline->setChecked(flagOr(m_settings, AlarmOffline, Defaults.offlineAlarm));
+    m_temperature->setText(valueOr(m_settings, AlarmTemperature, QString::number(Defaults.temperatureLimit)));
+    m_zecXmrRate.edit->setText(valueOr(m_settings, AlarmHashrateH, numberOr(Defaults.hashrateLimitH)));
+    m_zecXmrRate.accepted = m_zecXmrRate.edit->text();
+    m_ethRate.edit->setText(valueOr(m_settings, AlarmHashrateMh, numberOr(Defaults.hashrateLimitMh)));
+    m_ethRate.accepted = m_ethRate.edit->text();
+    m_soundOn->setChecked(flagOr(m_settings, AlarmSoundOn, Defaults.sound));
+    m_soundFile->setText(valueOr(m_settings, AlarmSoundFile, m_defaultSoundFile));
+    m_popupOn->setChecked(flagOr(m_settings, AlarmPopupOn, Defaults.popup));
+    m_staySeconds->setText(valueOr(m_settings, AlarmPopupSeconds, QString::number(Defaults.popupSeconds)));
+    followSoundSwitch();
+}
+
+void AlarmSettingsWindow::save()
+{
+    using namespace SettingKeys;
+    // A file that cannot be written is told once by Settings::saveFailed.
+    m_settings.setFlag(AlarmTaskbarOnly, m_taskbarOnly->isChecked());
+    m_settings.setFlag(AlarmOnline, m_online->isChecked());
+    m_settings.setFlag(AlarmOffline, m_offline->isChecked());
+    m_settings.setValue(AlarmTemperature, m_temperature->text());
+    m_settings.setValue(AlarmHashrateH, m_zecXmrRate.edit->text());
+    m_settings.setValue(AlarmHashrateMh, m_ethRate.edit->text());
+    m_settings.setFlag(AlarmSoundOn, m_soundOn->isChecked());
+    m_settings.setValue(AlarmSoundFile, m_soundFile->text());
+    m_settings.setFlag(AlarmPopupOn, m_popupOn->isChecked());
+    m_settings.setValue(AlarmPopupSeconds, m_staySeconds->text());
+}
+
+void AlarmSettingsWindow::refuseTooLarge(Threshold& threshold, const QString& typed)
+{
+    bool isNumber = false;
+    const int value = typed.toInt(&isNumber);
+    if (!isNumber || value < threshold.limit) {
+        threshold.accepted = typed;
+        return;
+    }
+    // The keystroke that made it too large is undone; the message says what is allowed.
+    threshold.edit->setText(threshold.accepted);
+    m_prompter.warn(threshold.title, threshold.text);
+}
+
+void AlarmSettingsWindow::chooseSoundFile()
+{
+    auto* dialog = new QFileDialog(this, AlarmTexts::ChooseSound,
+                                   QFileInfo(m_soundFile->text()).absolutePath(), AlarmTexts::SoundFilter);
+    dialog->setObjectName(QStringLiteral("通用对话框_选择音频"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { m_soundFile->setText(QDir::toNativeSeparators(file)); });
+    dialog->open();
+}
+
+void AlarmSettingsWindow::followSoundSwitch()
+{
+    m_chooseSound->setEnabled(m_soundOn->isChecked());
+    m_testSound->setEnabled(m_soundOn->isChecked());
+}
+
+void AlarmSettingsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
