@@ -73,6 +73,7 @@ int runHeadless(const CommandLineOptions& options)
     HeadlessPrompter prompter;
     MonitorCore core(options, prompter);
     echoRunLogToStdout(core.runLog);
+    core.startAlarms(nullptr, {});
     DemoRigs demo(options.demoRigs);
     wireDemoRigs(core.service, demo, options.linkPort);
     if (options.stats)

@@ -51,6 +51,17 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
 
 MonitorCore::~MonitorCore()
 {
+    // The presenter is gone by now, and the rigs going offline with the
+    // service are no alarm.
+    alarms.reset();
     // Sockets close before the link thread ends.
     service.stop();
+}
+
+void MonitorCore::startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinimised windowMinimised)
+{
+    alarms = std::make_unique<AlarmRules>(service.registry(), settings, clock, runLog, presenter, nullptr,
+                                          std::move(windowMinimised));
+    QObject::connect(&service, &MonitorService::runningChanged, alarms.get(), &AlarmRules::setServiceRunning);
+    alarms->setServiceRunning(service.isRunning());
 }

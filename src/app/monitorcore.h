@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/alarmrules.h"
 #include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
@@ -10,6 +11,8 @@
 #include "riglink/monitorservice.h"
 
 #include <QString>
+
+#include <memory>
 
 struct CommandLineOptions;
 class Prompter;
@@ -27,6 +30,10 @@ public:
     MonitorCore(const CommandLineOptions& options, Prompter& prompter);
     ~MonitorCore();
 
+    // The alarm rules over the registry: notices go to the run log, and to
+    // presenter (popup and sound) when the front end has one.
+    void startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinimised windowMinimised);
+
     SystemClock clock;
     Settings settings;
     LogFile logFile;
@@ -35,4 +42,5 @@ public:
     MonitorService service;
     MetricsServer metrics; // listens only with an endpoint
     StopSignals stopSignals;
+    std::unique_ptr<AlarmRules> alarms;
 };

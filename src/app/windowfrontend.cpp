@@ -1,5 +1,9 @@
 #include "app/windowfrontend.h"
 
+#include "alarms/alarmsettings.h"
+#include "alarms/alarmsettingswindow.h"
+#include "alarms/alarmsound.h"
+#include "alarms/popupandsound.h"
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
@@ -70,6 +74,22 @@ void wireRigSettings(MainWindow& window, ConsoleTable& table, const RigSettingsC
                      [&window, context](RigKey key) { RigSettingsWindow::open(&window, context, {key}); });
 }
 
+// The alarms show popups and play their sound through the window; 告警参数 in
+// the menu bar and the tray menu opens their settings.
+void wireAlarmSettings(MainWindow& window, Settings& settings, Prompter& prompter, AlarmSound& sound,
+                       const QString& defaultSound)
+{
+    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::AlarmParameters,
+                                MenuTexts::TrayPrefix + MenuTexts::AlarmParameters}) {
+        if (QAction* action = window.action(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &window, [&window, &settings, &prompter, &sound, defaultSound] {
+                AlarmSettingsWindow::open(&window, settings, prompter, sound, defaultSound);
+            });
+        }
+    }
+}
+
 // The way back from the tray asks for the restore password; 设置密码 changes it.
 void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter& prompter)
 {
@@ -108,6 +128,13 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     CommandBatch batch(core.service.registry(), core.service.link(), core.runLog, prompter);
     wireRigCommands(window, table, batch);
     wireRigSettings(window, table, {core.service, batch, core.runLog, prompter, core.settings});
+    AlarmSound sound(core.runLog);
+    PopupAndSound alarmChannel(core.settings, sound);
+    const QString defaultSound = AlarmSettings(core.settings).defaultSoundFile();
+    PopupAndSound::writeDefaultSound(defaultSound, core.runLog);
+    // In the tray or minimised, the operator is away: the taskbar rule lets alarms through.
+    core.startAlarms(&alarmChannel, [&window] { return window.isMinimized() || !window.isVisible(); });
+    wireAlarmSettings(window, core.settings, prompter, sound, defaultSound);
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
 

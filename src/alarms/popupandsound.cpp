@@ -1,0 +1,38 @@
+#include "alarms/popupandsound.h"
+
+#include "alarms/alarmnotice.h"
+#include "alarms/alarmpopup.h"
+#include "alarms/alarmsound.h"
+#include "alarms/alarmtexts.h"
+#include "base/runlog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+PopupAndSound::PopupAndSound(Settings& settings, AlarmSound& sound) : m_settings(settings), m_sound(sound) {}
+
+PopupAndSound::~PopupAndSound() = default;
+
+void PopupAndSound::present(const AlarmNotice& notice)
+{
+    if (notice.showPopup) {
+        if (!m_popup)
+            m_popup = std::make_unique<AlarmPopup>(m_settings);
+        m_popup->show(notice.picture(), notice.title, notice.text);
+    }
+    if (notice.playSound)
+        m_sound.play(notice.soundFile);
+}
+
+void PopupAndSound::writeDefaultSound(const QString& path, RunLog& log)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile::remove(path); // a dangling link
+    if (!QFile::copy(QStringLiteral(":/alarms/RING.mp3"), path)) {
+        log.add(AlarmTexts::SoundNotWritten + path);
+        return;
+    }
+    // Copied from the resources, the file would keep their read-only mode.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
