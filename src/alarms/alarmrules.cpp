@@ -250,7 +250,12 @@ void AlarmRules::raise(AlarmNotice notice)
     if (!notice.hasPopup() && !notice.hasPush())
         return;
 
-    m_log.add(AlarmNotices::logLine(notice));
+    // The registry logs a rig coming, going and falling silent in its own
+    // words; the same event twice would only bury the log.
+    const bool loggedByRegistry = notice.kind == AlarmKind::Online || notice.kind == AlarmKind::Offline ||
+                                  (notice.kind == AlarmKind::Silent && !notice.hasPush());
+    if (!loggedByRegistry)
+        m_log.add(AlarmNotices::logLine(notice));
     if (notice.hasPopup() && m_presenter) {
         const bool minimised = m_windowMinimised ? m_windowMinimised() : true;
         const AlarmGate::Decision decision = AlarmGate::decide(m_config, minimised);

@@ -329,7 +329,9 @@ void AlarmRulesTest::taskbarGate()
     farm.drop(1);
 
     QCOMPARE(farm.recorder.shown.size(), presented ? 1 : 0);
-    QCOMPARE(farm.logCount(u"断线提示：矿工：r1与监控器断开连接"_s), 1);
+    // The registry logs the drop in its own words; the rules add no second line.
+    for (const RunLogEntry& entry : farm.log.entries())
+        QVERIFY2(!entry.text.startsWith(u"断线提示"_s), qPrintable(entry.text));
     if (presented) {
         const AlarmNotice& n = farm.recorder.shown.first();
         QVERIFY(n.showPopup && n.playSound);
