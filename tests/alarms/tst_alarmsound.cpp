@@ -1,9 +1,11 @@
 // The alarm sound on computers whose audio works, is missing or is broken.
 #include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
+#include "alarms/popupandsound.h"
 #include "base/runlog.h"
 #include "support/manualclock.h"
 
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ private slots:
     void brokenAudioNeverTakesTheMonitorDown_data();
     void brokenAudioNeverTakesTheMonitorDown();
     void workingAudioPlays();
+    void carriedSoundIsWrittenAndLoads();
 };
 
 void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown_data()
@@ -132,6 +135,32 @@ void TestAlarmSound::workingAudioPlays()
     QVERIFY(player);
     QCOMPARE(player->source(), QUrl::fromLocalFile(sound));
     QVERIFY(log.entries().empty());
+}
+
+void TestAlarmSound::carriedSoundIsWrittenAndLoads()
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    RunLog log(clock);
+    const QString path = dir.filePath(u"RING.mp3"_s);
+    PopupAndSound::writeDefaultSound(path, log);
+    QVERIFY(log.entries().empty());
+    QVERIFY(QFileInfo(path).isWritable()); // the operator may replace it
+
+    // A sound the operator put in its place stays.
+    const QString own = dir.filePath(u"own.mp3"_s);
+    QVERIFY(QFile::copy(path, own));
+    QFile::resize(own, 100);
+    PopupAndSound::writeDefaultSound(own, log);
+    QCOMPARE(QFileInfo(own).size(), 100);
+
+    // The carried file is an MP3 the media backend loads.
+    QMediaPlayer player;
+    player.setSource(QUrl::fromLocalFile(path));
+    QTRY_VERIFY_WITH_TIMEOUT(player.mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                 player.mediaStatus() == QMediaPlayer::InvalidMedia,
+                             10000);
+    QCOMPARE(player.mediaStatus(), QMediaPlayer::LoadedMedia);
 }
 
 QTEST_MAIN(TestAlarmSound)
