@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 PopupAndSound::PopupAndSound(Settings& settings, AlarmSound& sound) : m_settings(settings), m_sound(sound) {}
 
@@ -15,13 +16,34 @@ PopupAndSound::~PopupAndSound() = default;
 
 void PopupAndSound::present(const AlarmNotice& notice)
 {
-    if (notice.showPopup) {
+    if (notice.showPopup)
+        m_popupNotice = notice;
+    if (notice.playSound)
+        m_soundFile = notice.soundFile;
+    if (!m_posted) {
+        m_posted = true;
+        QTimer::singleShot(0, &m_turn, [this] { showPending(); });
+    }
+}
+
+void PopupAndSound::showPending()
+{
+    m_posted = false;
+    if (m_popupNotice) {
         if (!m_popup)
             m_popup = std::make_unique<AlarmPopup>(m_settings);
-        m_popup->show(notice.picture(), notice.title, notice.text);
+        m_popup->show(m_popupNotice->picture(), m_popupNotice->title, m_popupNotice->text);
+        m_popupNotice.reset();
     }
-    if (notice.playSound)
-        m_sound.play(notice.soundFile);
+    if (!m_soundFile.isEmpty()) {
+        m_sound.play(m_soundFile);
+        m_soundFile.clear();
+    }
+}
+
+QWidget* PopupAndSound::popup() const
+{
+    return m_popup.get();
 }
 
 void PopupAndSound::writeDefaultSound(const QString& path, RunLog& log)

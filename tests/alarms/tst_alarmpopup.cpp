@@ -1,8 +1,14 @@
 #include "tst_alarmpopup.h"
 
 #include "alarmfixture.h"
+#include "alarms/alarmnotice.h"
 #include "alarms/alarmpopup.h"
+#include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
+#include "alarms/popupandsound.h"
+#include "base/runlog.h"
+#include "support/manualclock.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -175,4 +181,33 @@ void AlarmPopupTest::alwaysOnTopRemembered()
     QTest::mouseClick(onTopBox(popup), Qt::LeftButton);
     QVERIFY(isOnTop(popup));
     QCOMPARE(fx.onDisk(SettingKeys::AlarmPopupOnTop), std::optional(Settings::On));
+}
+
+void AlarmPopupTest::noticesTogetherShowTheLastOnce()
+{
+    AlarmFixture fx;
+    // A sound check that notes the file it was asked to play.
+    const QString check = fx.path(u"soundcheck"_s);
+    const QString played = fx.path(u"played.txt"_s);
+    QVERIFY(writeBytes(check, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + played.toUtf8() + "'\nexit 1\n"));
+    QVERIFY(QFile::setPermissions(check, QFile::permissions(check) | QFileDevice::ExeOwner));
+    ManualClock clock;
+    RunLog log(clock);
+    AlarmSound sound(log, check);
+    PopupAndSound channel(fx.settings(), sound);
+
+    // A switch dies: 500 rigs drop within one turn of the event loop.
+    for (int i = 1; i <= 500; ++i) {
+        AlarmNotice notice;
+        notice.kind = AlarmKind::Offline;
+        notice.title = u"断线提示"_s;
+        notice.text = u"rig%1"_s.arg(i);
+        notice.showPopup = notice.playSound = true;
+        notice.soundFile = fx.path(u"ring%1.mp3"_s.arg(i));
+        channel.present(notice);
+    }
+    QVERIFY(!channel.popup());
+    QTRY_VERIFY(channel.popup() && channel.popup()->isVisible());
+    QCOMPARE(channel.popup()->findChild<QLabel*>(u"标签_弹窗"_s)->text(), u"rig500"_s);
+    QTRY_COMPARE(readBytes(played), fx.path(u"ring500.mp3"_s).toUtf8() + "\n");
 }

@@ -13,4 +13,5 @@ private slots:
     void closesByItselfAndNewNoticeRestarts();
     void closePicture();
     void alwaysOnTopRemembered();
+    void noticesTogetherShowTheLastOnce();
 };
