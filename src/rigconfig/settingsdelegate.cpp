@@ -20,7 +20,7 @@ SettingsColumn columnOf(const QModelIndex& index)
 
 } // namespace
 
-QWidget* SettingsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+QWidget* SettingsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
                                         const QModelIndex& index) const
 {
     const SettingsColumn column = columnOf(index);
@@ -47,7 +47,6 @@ QWidget* SettingsDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     else if (column == SettingsColumn::MinSpeed)
         line->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,9}(\.\d{0,3})?)")), line));
-    (void)option;
     return line;
 }
 
