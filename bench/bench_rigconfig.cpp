@@ -33,8 +33,14 @@ namespace {
 
 class YesPrompter final : public Prompter {
 public:
-    void inform(const QString&, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    void warn(const QString&, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void inform(const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void warn(const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     void ask(const QString&, const QString&, std::function<void(bool)> onAnswer) override { onAnswer(true); }
 };
 
@@ -44,9 +50,8 @@ public:
     StallWatch()
     {
         m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
     }
     void start()
     {
@@ -94,7 +99,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     SystemClock clock;
-    Settings settings(dir.filePath(QStringLiteral("config.ini")), dir.filePath(QStringLiteral("install.ini")));
+    Settings settings(dir.filePath(QStringLiteral("config.ini")),
+                      dir.filePath(QStringLiteral("install.ini")));
     RunLog log(clock);
     YesPrompter prompter;
     IoThread io;
@@ -118,8 +124,8 @@ int main(int argc, char** argv)
     agent.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rigagent"),
                 {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                  QString::number(service.port()), QStringLiteral("--rigs"), QString::number(rigs),
-                 QStringLiteral("--coins"), QStringLiteral("ETH,ETC,ZEC,XMR,BTG,ETP"), QStringLiteral("--card"),
-                 QStringLiteral("mix")});
+                 QStringLiteral("--coins"), QStringLiteral("ETH,ETC,ZEC,XMR,BTG,ETP"),
+                 QStringLiteral("--card"), QStringLiteral("mix")});
     RigRegistry& registry = service.registry();
     const auto named = [&registry, rigs] {
         if (registry.onlineCount() < rigs)

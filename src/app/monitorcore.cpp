@@ -1,8 +1,8 @@
 #include "app/monitorcore.h"
 
 #include "base/programfiles.h"
-#include "base/prompter.h"
 #include "base/programfolder.h"
+#include "base/prompter.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"

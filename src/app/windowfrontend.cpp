@@ -63,8 +63,8 @@ void wireRigSettings(MainWindow& window, ConsoleTable& table, const RigSettingsC
         else
             RigSettingsWindow::open(&window, context, ticked);
     };
-    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::RigSettings,
-                                MenuTexts::TablePrefix + MenuTexts::SetUpRig}) {
+    for (const QString& name :
+         {MenuTexts::MenuBarPrefix + MenuTexts::RigSettings, MenuTexts::TablePrefix + MenuTexts::SetUpRig}) {
         if (QAction* action = window.action(name)) {
             action->setEnabled(true);
             QObject::connect(action, &QAction::triggered, &window, openTicked);
@@ -83,9 +83,10 @@ void wireAlarmSettings(MainWindow& window, Settings& settings, Prompter& prompte
                                 MenuTexts::TrayPrefix + MenuTexts::AlarmParameters}) {
         if (QAction* action = window.action(name)) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &window, [&window, &settings, &prompter, &sound, defaultSound] {
-                AlarmSettingsWindow::open(&window, settings, prompter, sound, defaultSound);
-            });
+            QObject::connect(action, &QAction::triggered, &window,
+                             [&window, &settings, &prompter, &sound, defaultSound] {
+                                 AlarmSettingsWindow::open(&window, settings, prompter, sound, defaultSound);
+                             });
         }
     }
 }

@@ -23,7 +23,8 @@ inline const QString WeightOutOfRange = QStringLiteral("批量切换币种双挖
 inline const QString WalletEmpty = QStringLiteral("批量切换币种钱包不能为空。");
 // A wallet that does not have its coin's address format: the rigs would mine for nobody.
 inline const QString WalletWrong = QStringLiteral("批量切换币种钱包格式错误，请检查钱包地址。");
-inline const QString DualWalletWrong = QStringLiteral("批量切换币种双挖钱包格式错误，请检查双挖钱包或矿池账号。");
+inline const QString DualWalletWrong =
+    QStringLiteral("批量切换币种双挖钱包格式错误，请检查双挖钱包或矿池账号。");
 inline const QString Unsendable = QStringLiteral("批量切换币种的输入中含有无法发送的字符（! } 或换行）。");
 
 // The batch: NVIDIA rigs cannot mine XMR; per-rig run-log texts; the summary.

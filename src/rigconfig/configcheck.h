@@ -10,12 +10,12 @@
 namespace ConfigCheck {
 
 struct RowResult {
-    bool walletWrong = false;     // main wallet, or the dual wallet or cc account
-    int walletErrors = 0;         // 0, 1 or 2 (main and dual both wrong)
-    bool poolWrong = false;       // an own pool address without a port
-    bool weightWrong = false;     // dual weight outside 1 to 99
-    bool unsendable = false;      // a value the record cannot carry
-    QString status;               // the text for 状态
+    bool walletWrong = false; // main wallet, or the dual wallet or cc account
+    int walletErrors = 0;     // 0, 1 or 2 (main and dual both wrong)
+    bool poolWrong = false;   // an own pool address without a port
+    bool weightWrong = false; // dual weight outside 1 to 99
+    bool unsendable = false;  // a value the record cannot carry
+    QString status;           // the text for 状态
 
     bool passed() const { return walletErrors == 0 && !poolWrong && !weightWrong && !unsendable; }
 };

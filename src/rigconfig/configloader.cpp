@@ -71,7 +71,8 @@ void ConfigLoader::finish(RigKey key, bool answered)
     if (answered)
         ++m_answered;
     if (const RigRecord* rig = m_registry.find(key))
-        m_log.add(rigDisplayName(*rig) + (answered ? CommandTexts::GetConfigOk : CommandTexts::GetConfigFailed));
+        m_log.add(rigDisplayName(*rig) +
+                  (answered ? CommandTexts::GetConfigOk : CommandTexts::GetConfigFailed));
     emit rigDone(key, answered, m_done, m_total);
     if (m_done == m_total) {
         m_timer.stop();

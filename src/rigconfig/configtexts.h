@@ -10,12 +10,24 @@ namespace ConfigTexts {
 inline const QString WindowTitle = QStringLiteral("矿机设置（双击全屏）");
 
 inline const QStringList Columns = {
-    QStringLiteral("矿工名"),         QStringLiteral("钱包"),         QStringLiteral("币种"),
-    QStringLiteral("ZEC/BTG矿池"),    QStringLiteral("ETH/ETC/ETP矿池"), QStringLiteral("XMR矿池"),
-    QStringLiteral("温度转速"),       QStringLiteral("N卡ZEC最高限温"), QStringLiteral("ZEC挖矿强度"),
-    QStringLiteral("最低重启算力"),   QStringLiteral("启动运行"),     QStringLiteral("双挖"),
-    QStringLiteral("双挖钱包"),       QStringLiteral("双挖币种及矿池"), QStringLiteral("双挖权重"),
-    QStringLiteral("高级命令"),       QStringLiteral("显卡"),         QStringLiteral("状态"),
+    QStringLiteral("矿工名"),
+    QStringLiteral("钱包"),
+    QStringLiteral("币种"),
+    QStringLiteral("ZEC/BTG矿池"),
+    QStringLiteral("ETH/ETC/ETP矿池"),
+    QStringLiteral("XMR矿池"),
+    QStringLiteral("温度转速"),
+    QStringLiteral("N卡ZEC最高限温"),
+    QStringLiteral("ZEC挖矿强度"),
+    QStringLiteral("最低重启算力"),
+    QStringLiteral("启动运行"),
+    QStringLiteral("双挖"),
+    QStringLiteral("双挖钱包"),
+    QStringLiteral("双挖币种及矿池"),
+    QStringLiteral("双挖权重"),
+    QStringLiteral("高级命令"),
+    QStringLiteral("显卡"),
+    QStringLiteral("状态"),
 };
 
 // 启动运行: startup and Autoopen in one cell.

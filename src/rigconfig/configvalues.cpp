@@ -32,14 +32,16 @@ const QStringList& pools(const QString& coin)
 {
     static const QHash<QString, QStringList> lists = {
         {u"ZEC"_s,
-         {u"ZEC星火新地址"_s, u"ZEC星火旧地址"_s, u"ZEC鱼池-cn"_s, u"ZECD池-cn"_s, u"ZEC蚂蚁-cn"_s, u"ZECUUPOOL"_s}},
+         {u"ZEC星火新地址"_s, u"ZEC星火旧地址"_s, u"ZEC鱼池-cn"_s, u"ZECD池-cn"_s, u"ZEC蚂蚁-cn"_s,
+          u"ZECUUPOOL"_s}},
         {u"BTG"_s,
          {u"BTG官方-eu"_s, u"BTG官方-asia"_s, u"BTGbtgmine-eu"_s, u"BTGbtgmine-asia"_s, u"BTGbtgmine-us"_s,
           u"BTGminingspeed"_s, u"BTGUUPOOL"_s, u"BTGVVPOOL"_s}},
         {u"ETH"_s, {u"星火广东"_s, u"星火华北"_s, u"鱼池ETH"_s, u"D池上海"_s, u"D池北京"_s, u"币池"_s}},
         {u"ETC"_s, {u"鱼池ETC"_s, u"91池ETC"_s, u"UU池ETC"_s}},
         {u"ETP"_s, {u"UU池ETP"_s}},
-        {u"XMR"_s, {u"dwarfpool-eu"_s, u"crypto"_s, u"dwarfpool-usa"_s, u"minergate"_s, u"bi-chi"_s, u"MoneroPool"_s}},
+        {u"XMR"_s,
+         {u"dwarfpool-eu"_s, u"crypto"_s, u"dwarfpool-usa"_s, u"minergate"_s, u"bi-chi"_s, u"MoneroPool"_s}},
     };
     static const QStringList none;
     const auto it = lists.constFind(coin);
@@ -49,7 +51,7 @@ const QStringList& pools(const QString& coin)
 const QStringList& dualPools()
 {
     static const QStringList pools = {u"DCR-cc矿池"_s, u"DCR-UU矿池"_s, u"SC-sia矿池"_s, u"SC-nano矿池"_s,
-                                      u"SC-鱼池"_s,     u"LBR-cc矿池"_s, u"PASC-cc矿池"_s};
+                                      u"SC-鱼池"_s,    u"LBR-cc矿池"_s, u"PASC-cc矿池"_s};
     return pools;
 }
 
@@ -88,7 +90,7 @@ const QStringList& nvidiaTempLimits()
 
 const QStringList& intensities()
 {
-    static const QStringList levels = {u"0级"_s, u"1级"_s, u"2级"_s,         u"3级"_s, u"4级"_s,
+    static const QStringList levels = {u"0级"_s, u"1级"_s,         u"2级"_s, u"3级"_s, u"4级"_s,
                                        u"5级"_s, u"6级（默认）"_s, u"7级"_s, u"8级"_s};
     return levels;
 }

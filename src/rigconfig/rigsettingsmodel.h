@@ -77,7 +77,8 @@ public:
 
     // Writes value into one column of every row that match accepts; returns
     // how many rows changed. The fill windows go through this.
-    int fill(SettingsColumn column, const QString& value, const std::function<bool(const SettingsRow&)>& match);
+    int fill(SettingsColumn column, const QString& value,
+             const std::function<bool(const SettingsRow&)>& match);
     // Sets one field of a row's edited configuration directly (advanced
     // commands after their check).
     bool setCell(RigKey key, SettingsColumn column, const QString& value);

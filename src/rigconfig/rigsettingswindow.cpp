@@ -27,7 +27,8 @@ namespace {
 
 constexpr QSize InitialSize(1700, 449);
 // Column widths in pixels, in column order.
-constexpr int ColumnWidths[] = {100, 280, 50, 120, 150, 110, 160, 110, 90, 90, 160, 50, 220, 120, 70, 220, 40, 300};
+constexpr int ColumnWidths[] = {100, 280, 50, 120, 150, 110, 160, 110, 90,
+                                90,  160, 50, 220, 120, 70,  220, 40,  300};
 static_assert(std::size(ColumnWidths) == std::size_t(SettingsColumn::Count));
 
 } // namespace
@@ -41,7 +42,8 @@ RigSettingsWindow* RigSettingsWindow::open(QWidget* parent, const RigSettingsCon
     return window;
 }
 
-RigSettingsWindow::RigSettingsWindow(QWidget* parent, const RigSettingsContext& context, const QList<RigKey>& rigs)
+RigSettingsWindow::RigSettingsWindow(QWidget* parent, const RigSettingsContext& context,
+                                     const QList<RigKey>& rigs)
     : QMainWindow(parent, Qt::Window), m_context(context)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -172,10 +174,11 @@ void RigSettingsWindow::editSenior(const QModelIndex& index)
     if (!Senior::familyOf(row.coin, row.card, &family))
         return;
     const RigKey key = row.key;
-    SeniorInput::edit(this, family, row.edited.senior, m_context.prompter, [model = QPointer(m_model), key](const QString& entry) {
-        if (model)
-            model->setCell(key, SettingsColumn::Senior, entry);
-    });
+    SeniorInput::edit(this, family, row.edited.senior, m_context.prompter,
+                      [model = QPointer(m_model), key](const QString& entry) {
+                          if (model)
+                              model->setCell(key, SettingsColumn::Senior, entry);
+                      });
 }
 
 void RigSettingsWindow::runCommand(RigCommandKind command)
@@ -183,11 +186,26 @@ void RigSettingsWindow::runCommand(RigCommandKind command)
     m_context.batch.run(command, m_model->keys());
 }
 
-void RigSettingsWindow::startMining() { runCommand(RigCommandKind::StartMining); }
-void RigSettingsWindow::stopMining() { runCommand(RigCommandKind::StopMining); }
-void RigSettingsWindow::toTray() { runCommand(RigCommandKind::ToTray); }
-void RigSettingsWindow::restartMiner() { runCommand(RigCommandKind::RestartMiner); }
-void RigSettingsWindow::restartRig() { runCommand(RigCommandKind::RestartRig); }
+void RigSettingsWindow::startMining()
+{
+    runCommand(RigCommandKind::StartMining);
+}
+void RigSettingsWindow::stopMining()
+{
+    runCommand(RigCommandKind::StopMining);
+}
+void RigSettingsWindow::toTray()
+{
+    runCommand(RigCommandKind::ToTray);
+}
+void RigSettingsWindow::restartMiner()
+{
+    runCommand(RigCommandKind::RestartMiner);
+}
+void RigSettingsWindow::restartRig()
+{
+    runCommand(RigCommandKind::RestartRig);
+}
 
 void RigSettingsWindow::fillWallet()
 {

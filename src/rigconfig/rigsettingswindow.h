@@ -34,7 +34,8 @@ class RigSettingsWindow final : public QMainWindow {
 public:
     // Opens a window for these rigs and starts loading them; it deletes
     // itself when closed.
-    static RigSettingsWindow* open(QWidget* parent, const RigSettingsContext& context, const QList<RigKey>& rigs);
+    static RigSettingsWindow* open(QWidget* parent, const RigSettingsContext& context,
+                                   const QList<RigKey>& rigs);
 
     RigSettingsModel& model() const { return *m_model; }
     ConfigLoader& loader() const { return *m_loader; }

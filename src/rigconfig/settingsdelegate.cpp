@@ -45,8 +45,8 @@ QWidget* SettingsDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (column == SettingsColumn::Weight)
         line->setValidator(new QIntValidator(1, 99, line));
     else if (column == SettingsColumn::MinSpeed)
-        line->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,9}(\.\d{0,3})?)")), line));
+        line->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral(R"(\d{0,9}(\.\d{0,3})?)")), line));
     return line;
 }
 
@@ -68,7 +68,8 @@ void SettingsDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         line->setText(value);
 }
 
-void SettingsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void SettingsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const
 {
     QString value;
     if (auto* box = qobject_cast<QComboBox*>(editor))

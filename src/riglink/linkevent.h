@@ -74,7 +74,6 @@ private:
     std::uint16_t m_present = 0;
 };
 
-
 // What the link thread hands to the GUI thread.
 struct LinkEvent {
     enum class Kind {

@@ -61,7 +61,7 @@ int RigConfig::apply(const QList<RecordItem>& items)
     int taken = 0;
     for (const auto& [key, value] : items) {
         if (const auto field = known.constFind(key); field != known.cend()) {
-            this->**field = value;
+            this->** field = value;
             ++taken;
         }
     }

@@ -16,9 +16,8 @@ using Text = QString RigRecord::*;
 // What a rig reports, status and configuration alike: carried over when a
 // temporary record hands its connection to the rig's old one.
 constexpr Text Reported[] = {
-    &RigRecord::GPU,      &RigRecord::miner,    &RigRecord::speed,   &RigRecord::Shares,
-    &RigRecord::Rejected, &RigRecord::newtime,  &RigRecord::delay,   &RigRecord::coin,
-    &RigRecord::version,  &RigRecord::card,
+    &RigRecord::GPU,     &RigRecord::miner, &RigRecord::speed, &RigRecord::Shares,  &RigRecord::Rejected,
+    &RigRecord::newtime, &RigRecord::delay, &RigRecord::coin,  &RigRecord::version, &RigRecord::card,
 };
 
 QUtf8StringView rawValue(const StatusReport& report, StatusField::Index field)

@@ -159,7 +159,8 @@ void AlarmSettingsWindowTest::thresholdRefusedAsTyped()
         QCOMPARE(message.text, text);
     }
     open.click(u"按钮_保存"_s);
-    const SettingKey key = box.contains(u"ZEC"_s) ? SettingKeys::AlarmHashrateH : SettingKeys::AlarmHashrateMh;
+    const SettingKey key =
+        box.contains(u"ZEC"_s) ? SettingKeys::AlarmHashrateH : SettingKeys::AlarmHashrateMh;
     QCOMPARE(fx.onDisk(key), std::optional(shown));
 }
 

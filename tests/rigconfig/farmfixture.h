@@ -27,16 +27,20 @@ struct FarmFixture {
     }
     auto sink()
     {
-        return [this](ConnectionId c, const QByteArray& bytes) { return send(c, bytes); };
+        return [this](ConnectionId c, const QByteArray& bytes) {
+            return send(c, bytes);
+        };
     }
 
     // A rig online on connection c with this coin and card.
-    RigKey rig(ConnectionId c, const QString& miner, const QString& coin, const QString& card = QStringLiteral("A"))
+    RigKey rig(ConnectionId c, const QString& miner, const QString& coin,
+               const QString& card = QStringLiteral("A"))
     {
-        const std::string line = QStringLiteral("<矿工:%1><总算力:1><币种:%2><KH:%3><code:>{%pcid:PC%4!%version:3.2.1!}")
-                                     .arg(miner, coin, card)
-                                     .arg(c)
-                                     .toStdString();
+        const std::string line =
+            QStringLiteral("<矿工:%1><总算力:1><币种:%2><KH:%3><code:>{%pcid:PC%4!%version:3.2.1!}")
+                .arg(miner, coin, card)
+                .arg(c)
+                .toStdString();
         LinkEvent up;
         up.kind = LinkEvent::Kind::Connected;
         up.connection = c;

@@ -153,7 +153,8 @@ void CoinSwitchTest::check_data()
     QTest::newRow("ETH dual") << request(u"ETH"_s, eth, true, u"30"_s, sc) << QString();
     QTest::newRow("ETC dual weight 1") << request(u"ETC"_s, eth, true, u"1"_s, sc) << QString();
     QTest::newRow("ETH dual weight 99") << request(u"ETH"_s, eth, true, u"99"_s, sc) << QString();
-    QTest::newRow("ETH dual without dual wallet") << request(u"ETH"_s, eth, true, u"30"_s, QString()) << DualEmpty;
+    QTest::newRow("ETH dual without dual wallet")
+        << request(u"ETH"_s, eth, true, u"30"_s, QString()) << DualEmpty;
     QTest::newRow("ETC dual without weight") << request(u"ETC"_s, eth, true, QString(), sc) << DualEmpty;
     QTest::newRow("dual checked before wallet") << request(u"ETH"_s, QString(), true) << DualEmpty;
     QTest::newRow("weight checked before wallet")
@@ -166,12 +167,14 @@ void CoinSwitchTest::check_data()
     QTest::newRow("ETH dual unticked ignores dual inputs") << request(u"ETH"_s, eth) << QString();
     // Only ETH and ETC mine a second coin: a tick left on another coin is ignored.
     for (const QString& coin : {u"ZEC"_s, u"BTG"_s, u"ETP"_s, u"XMR"_s}) {
-        QTest::addRow("%s ignores dual", qPrintable(coin)) << request(coin, validWallet(coin), true) << QString();
+        QTest::addRow("%s ignores dual", qPrintable(coin))
+            << request(coin, validWallet(coin), true) << QString();
         QTest::addRow("%s empty wallet", qPrintable(coin))
             << request(coin, QString(), true, u"0"_s) << WalletEmpty;
     }
     QTest::newRow("wallet with !") << request(u"ZEC"_s, u"t1!x"_s) << Unsendable;
-    QTest::newRow("dual wallet with line break") << request(u"ETH"_s, eth, true, u"30"_s, u"a\nb"_s) << Unsendable;
+    QTest::newRow("dual wallet with line break")
+        << request(u"ETH"_s, eth, true, u"30"_s, u"a\nb"_s) << Unsendable;
     QTest::newRow("unsent dual wallet may hold anything")
         << request(u"XMR"_s, validWallet(u"XMR"_s), true, u"30"_s, u"a}b"_s) << QString();
     CoinSwitchRequest ownPool = request(u"ETH"_s, eth);
@@ -181,8 +184,8 @@ void CoinSwitchTest::check_data()
     // Wallets of the wrong shape would have the rigs mine for nobody.
     QTest::newRow("typo in the wallet") << request(u"ETH"_s, eth.chopped(1) + u"0"_s) << WalletWrong;
     QTest::newRow("wallet of another coin") << request(u"XMR"_s, eth) << WalletWrong;
-    QTest::newRow("SC dual wallet of the wrong shape") << request(u"ETH"_s, eth, true, u"30"_s, u"farm01"_s)
-                                                       << DualWalletWrong;
+    QTest::newRow("SC dual wallet of the wrong shape")
+        << request(u"ETH"_s, eth, true, u"30"_s, u"farm01"_s) << DualWalletWrong;
     CoinSwitchRequest dcrAccount = request(u"ETC"_s, eth, true, u"30"_s, u"farm01"_s);
     dcrAccount.dcoin = u"DCR"_s;
     QTest::newRow("DCR on a cc pool takes an account") << dcrAccount << QString();

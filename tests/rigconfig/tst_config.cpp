@@ -84,12 +84,12 @@ void RigConfigTest::checks_data()
     QTest::newRow("listed pool") << u"ETH"_s << eth + u"%mpool:星火广东!"_s << u"钱包效验成功"_s << 0 << true;
     QTest::newRow("own pool with port") << u"ETC"_s << eth + u"%mpool:etc.example:8008!"_s
                                         << u"钱包效验成功，自定义矿池效验成功"_s << 0 << true;
-    QTest::newRow("own pool without port") << u"ETH"_s << eth + u"%mpool:eth.example!"_s
-                                           << u"钱包效验成功，自定义矿池设置错误"_s << 0 << false;
-    QTest::newRow("wrong ETH wallet") << u"ETP"_s << u"%wallet:0x12!%mpool:UU池ETP!"_s
-                                      << u"ETH、ETC或者ETP钱包错误"_s << 1 << false;
-    QTest::newRow("XMR 94 characters") << u"XMR"_s << u"%wallet:4"_s + QString(93, u'1') + u"!"_s
-                                       << u"XMR钱包错误"_s << 1 << false;
+    QTest::newRow("own pool without port")
+        << u"ETH"_s << eth + u"%mpool:eth.example!"_s << u"钱包效验成功，自定义矿池设置错误"_s << 0 << false;
+    QTest::newRow("wrong ETH wallet")
+        << u"ETP"_s << u"%wallet:0x12!%mpool:UU池ETP!"_s << u"ETH、ETC或者ETP钱包错误"_s << 1 << false;
+    QTest::newRow("XMR 94 characters")
+        << u"XMR"_s << u"%wallet:4"_s + QString(93, u'1') + u"!"_s << u"XMR钱包错误"_s << 1 << false;
     QTest::newRow("unknown coin") << u"DOGE"_s << u"%wallet:x!"_s << u"钱包设置错误"_s << 1 << false;
     QTest::newRow("dual on a cc pool, bad account")
         << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:a b!"_s
@@ -98,15 +98,18 @@ void RigConfigTest::checks_data()
         << u"ETH"_s << u"%wallet:0x1!%mpool:星火广东!%ddig:1!%dpool:SC-sia矿池!%dwallet:abc!"_s
         << u"ETH、ETC或者ETP钱包错误，SC钱包错误"_s << 2 << false;
     QTest::newRow("dual off: dual wallet not looked at")
-        << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:0!%dpool:SC-sia矿池!%dwallet:abc!"_s << u"钱包效验成功"_s << 0
-        << true;
-    QTest::newRow("weight 0") << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!%weight:0!"_s
+        << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:0!%dpool:SC-sia矿池!%dwallet:abc!"_s << u"钱包效验成功"_s
+        << 0 << true;
+    QTest::newRow("weight 0") << u"ETH"_s
+                              << eth +
+                                     u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!%weight:0!"_s
                               << u"钱包效验成功，双挖权重错误"_s << 0 << false;
-    QTest::newRow("weight 100") << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!%weight:100!"_s
-                                << u"钱包效验成功，双挖权重错误"_s << 0 << false;
+    QTest::newRow("weight 100")
+        << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!%weight:100!"_s
+        << u"钱包效验成功，双挖权重错误"_s << 0 << false;
     QTest::newRow("weight empty goes out as the default")
-        << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!"_s << u"钱包效验成功"_s << 0
-        << true;
+        << u"ETH"_s << eth + u"%mpool:星火广东!%ddig:1!%dpool:DCR-cc矿池!%dwallet:farm01!"_s
+        << u"钱包效验成功"_s << 0 << true;
 }
 
 void RigConfigTest::checks()
@@ -127,17 +130,20 @@ void RigConfigTest::batchMessage()
     ConfigCheck::BatchResult batch;
     batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s, RigConfig::read(u"%wallet:0x1!%mpool:星火广东!")));
     batch.add(ConfigCheck::checkRow(u"ZEC"_s, u"A"_s, RigConfig::read(u"%wallet:t1!")));
-    batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s, RigConfig::read(u"%wallet:"_s + EthWallet + u"!%mpool:星火广东!"_s)));
+    batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s,
+                                    RigConfig::read(u"%wallet:"_s + EthWallet + u"!%mpool:星火广东!"_s)));
     QVERIFY(!batch.passed());
     QCOMPARE(batch.message(), u"设置的钱包中有：2个输入有误，查看状态信息，确认错误"_s);
     // A line that cannot travel is its own kind of wrong input.
     RigConfig bad = RigConfig::read(u"%wallet:"_s + EthWallet + u"!%mpool:星火广东!"_s);
     bad.miner = u"rig}01"_s;
     batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s, bad));
-    batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s, RigConfig::read(u"%wallet:"_s + EthWallet + u"!%mpool:x!"_s)));
-    QCOMPARE(batch.message(), u"设置的钱包中有：2个输入有误，查看状态信息，确认错误\n"
-                              u"设置的自定义矿池中有：1个输入有误，查看状态信息，确认错误\n"
-                              u"设置中含有无法发送的字符（! % } 或换行）的有：1个输入有误，查看状态信息，确认错误"_s);
+    batch.add(ConfigCheck::checkRow(u"ETH"_s, u"A"_s,
+                                    RigConfig::read(u"%wallet:"_s + EthWallet + u"!%mpool:x!"_s)));
+    QCOMPARE(batch.message(),
+             u"设置的钱包中有：2个输入有误，查看状态信息，确认错误\n"
+             u"设置的自定义矿池中有：1个输入有误，查看状态信息，确认错误\n"
+             u"设置中含有无法发送的字符（! % } 或换行）的有：1个输入有误，查看状态信息，确认错误"_s);
 }
 
 void RigConfigTest::ownPoolAddresses_data()
@@ -168,7 +174,8 @@ void RigConfigTest::gridCells()
     FarmFixture farm;
     const RigKey eth = farm.rig(1, u"e1"_s, u"ETH"_s, u"N"_s);
     const RigKey zec = farm.rig(2, u"z1"_s, u"ZEC"_s, u"A"_s);
-    farm.answer(1, u"%wallet:w!%mpool:星火广东!%mnode:!%tspeed:最高温度=70!%startup:1!%Autoopen:0!%ddig:0!"_s);
+    farm.answer(1,
+                u"%wallet:w!%mpool:星火广东!%mnode:!%tspeed:最高温度=70!%startup:1!%Autoopen:0!%ddig:0!"_s);
     farm.answer(2, u"%wallet:t!%mpool:ZEC鱼池-cn!%tspeed:驱动自控!%startup:1!%Autoopen:1!%weight:30!"_s);
     RigSettingsModel model;
     model.setRigs({farm.registry.find(eth), farm.registry.find(zec)});

@@ -42,7 +42,7 @@ void ConfigLoadingTest::loadsAnswersFailsTheRest()
     const QList<RigKey> keys{farm.rig(1, u"a1"_s, u"ETH"_s), farm.rig(2, u"a2"_s, u"ETH"_s),
                              farm.rig(3, u"a3"_s, u"ETH"_s), farm.rig(4, u"a4"_s, u"ETH"_s),
                              farm.rig(5, u"a5"_s, u"ETH"_s)};
-    farm.drop(2);        // offline before the window opened
+    farm.drop(2);       // offline before the window opened
     farm.refusing << 3; // its connection takes nothing
     RigSettingsModel model;
     model.setRigs(records(farm.registry, keys));
@@ -145,9 +145,10 @@ void ConfigLoadingTest::sendChecksThenAsks()
     ConfigSend::run(model, batch, prompter);
     QCOMPARE(farm.sent.size(), 2);
     QCOMPARE(farm.sent[0].first, ConnectionId(1));
-    QCOMPARE(farm.sent[0].second, "<SD:6>{%miner:s1!%wallet:" + EthWallet.toUtf8() +
-                                      "!%mpool:星火广东!%mnode:!%ddig:1!%weight:30!%dcoin:PASC!%dpool:PASC-cc矿池!"
-                                      "%dwallet:farm01!%tspeed:!%Strength:!%startup:!%Autoopen:!%senior:!%minspeed:!}\n");
+    QCOMPARE(farm.sent[0].second,
+             "<SD:6>{%miner:s1!%wallet:" + EthWallet.toUtf8() +
+                 "!%mpool:星火广东!%mnode:!%ddig:1!%weight:30!%dcoin:PASC!%dpool:PASC-cc矿池!"
+                 "%dwallet:farm01!%tspeed:!%Strength:!%startup:!%Autoopen:!%senior:!%minspeed:!}\n");
     QVERIFY(farm.sent[1].second.contains("%mpool:pool.example:4444!%mnode:pool.example:4444!"));
     QVERIFY(!model.row(keys[0])->isEdited());
     QVERIFY(texts(log).contains(u"向矿工：s1，发送配置成功"_s));

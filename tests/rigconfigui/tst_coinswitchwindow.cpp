@@ -259,8 +259,9 @@ void CoinSwitchWindowTest::wrongInput_data()
         << u"ETC"_s << u"0xabc"_s << true << QString() << u"scw"_s << dualEmpty;
     QTest::newRow("weight 0") << u"ETH"_s << u"0xabc"_s << true << u"0"_s << u"scw"_s
                               << u"批量切换币种双挖权重必须是1到99的整数。"_s;
-    QTest::newRow("typo in the wallet") << u"XMR"_s << TestAddresses::validWallet(u"XMR"_s).chopped(1) << false
-                                        << QString() << QString() << u"批量切换币种钱包格式错误，请检查钱包地址。"_s;
+    QTest::newRow("typo in the wallet")
+        << u"XMR"_s << TestAddresses::validWallet(u"XMR"_s).chopped(1) << false << QString() << QString()
+        << u"批量切换币种钱包格式错误，请检查钱包地址。"_s;
     QTest::newRow("wallet that cannot travel") << u"ETP"_s << u"0x!"_s << false << QString() << QString()
                                                << u"批量切换币种的输入中含有无法发送的字符（! } 或换行）。"_s;
 }
@@ -331,13 +332,14 @@ void CoinSwitchWindowTest::switchSends_data()
     QTest::newRow("ETH dual, blanks around the wallets")
         << u"ETH"_s << 1 << u"  "_s + eth + u"  "_s << true << 1 << u"30"_s << u" dcrw "_s
         << QStringList{u"A"_s, u"N"_s} << QStringList{u"r1"_s, u"r2"_s}
-        << u"<SD:7>{ %coin:ETH!%pool:星火华北!%wallet:"_s + eth + u"!%ddig:1!%dcoin:DCR!%weight:30!%dwallet:dcrw!}"_s
+        << u"<SD:7>{ %coin:ETH!%pool:星火华北!%wallet:"_s + eth +
+               u"!%ddig:1!%dcoin:DCR!%weight:30!%dwallet:dcrw!}"_s
         << QStringList();
-    QTest::newRow("ZEC on NVIDIA")
-        << u"ZEC"_s << 0 << zec << false << 0 << QString() << QString() << QStringList{u"N"_s}
-        << QStringList{u"r1"_s}
-        << u"<SD:7>{ %coin:ZECN!%pool:ZEC星火新地址!%wallet:"_s + zec + u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
-        << QStringList();
+    QTest::newRow("ZEC on NVIDIA") << u"ZEC"_s << 0 << zec << false << 0 << QString() << QString()
+                                   << QStringList{u"N"_s} << QStringList{u"r1"_s}
+                                   << u"<SD:7>{ %coin:ZECN!%pool:ZEC星火新地址!%wallet:"_s + zec +
+                                          u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
+                                   << QStringList();
     QTest::newRow("XMR leaves NVIDIA out")
         << u"XMR"_s << 3 << xmr << false << 0 << QString() << QString() << QStringList{u"N"_s, u"A"_s}
         << QStringList{u"r2"_s}

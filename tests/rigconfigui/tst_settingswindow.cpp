@@ -15,11 +15,11 @@
 #include "support/testaddresses.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QPushButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,9 +97,9 @@ void SettingsWindowTest::loadEditSend()
     RigSettingsWindow* window = RigSettingsWindow::open(nullptr, m.context, keys);
     QCOMPARE(window->windowTitle(), u"矿机设置（双击全屏）"_s);
     QCOMPARE(window->size(), QSize(1700, 449));
-    QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"标签_进度"_s),
-                              u"已选矿机配置全部加载完成，共计加载：5台矿机，其中成功获取：4台，获取失败：1台！"_s,
-                              TimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        labelText(window, u"标签_进度"_s),
+        u"已选矿机配置全部加载完成，共计加载：5台矿机，其中成功获取：4台，获取失败：1台！"_s, TimeoutMs);
     QCOMPARE(labelText(window, u"标签_完成"_s), u"已经完成已选矿机加载：5台！"_s);
 
     // Edit wa0001's wallet in its cell, as the operator does.
@@ -119,9 +119,10 @@ void SettingsWindowTest::loadEditSend()
 
     m.prompter.clear();
     window->findChild<QAction*>(u"确认并更改设置"_s)->trigger();
-    QCOMPARE(m.prompter.texts(), (QStringList{u"修改矿机设置会自动重启挖矿程序，确认修改"_s, u"设置发送成功"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(farm.printed(0).contains("wa0001\t<SD:6>{%miner:wa0001!%wallet:" + wallet.toUtf8() + "!"),
-                             TimeoutMs);
+    QCOMPARE(m.prompter.texts(),
+             (QStringList{u"修改矿机设置会自动重启挖矿程序，确认修改"_s, u"设置发送成功"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        farm.printed(0).contains("wa0001\t<SD:6>{%miner:wa0001!%wallet:" + wallet.toUtf8() + "!"), TimeoutMs);
     QCOMPARE(labelText(window, u"标签_完成"_s), u"设置发送成功"_s);
     QCOMPARE(grid->model()->index(0, int(SettingsColumn::Status)).data().toString(), u"钱包效验成功"_s);
     QVERIFY(!cell.data(RigSettingsModel::EditedRole).toBool());
@@ -141,7 +142,8 @@ void SettingsWindowTest::xmrSwitchLeavesNvidiaRigs()
     QVERIFY(m.service.start());
     AgentFarm farm;
     const int amd = farm.start(m.service.port(), u"xa"_s, 2, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"A"_s});
-    const int nvidia = farm.start(m.service.port(), u"xn"_s, 1, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"N"_s});
+    const int nvidia =
+        farm.start(m.service.port(), u"xn"_s, 1, {u"--coins"_s, u"ETH"_s, u"--card"_s, u"N"_s});
     const QStringList miners{u"xa0001"_s, u"xa0002"_s, u"xn0001"_s};
     QTRY_VERIFY_WITH_TIMEOUT(!m.keys(miners).contains(0), TimeoutMs);
     const QList<RigKey> keys = m.keys(miners);
@@ -161,7 +163,8 @@ void SettingsWindowTest::xmrSwitchLeavesNvidiaRigs()
     QVERIFY(m.prompter.messages().first().text.startsWith(u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s));
     QVERIFY(m.prompter.messages().first().text.contains(u"xn0001"_s));
     for (const QString& rig : {u"xa0001"_s, u"xa0002"_s}) {
-        QTRY_VERIFY_WITH_TIMEOUT(farm.printed(amd).contains(rig.toUtf8() + "\t<SD:7>{ %coin:XMR!"), TimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(farm.printed(amd).contains(rig.toUtf8() + "\t<SD:7>{ %coin:XMR!"),
+                                 TimeoutMs);
         QVERIFY(logTexts(m.log).contains(rig + u"，切换币种成功"_s));
     }
     QVERIFY(!farm.printed(nvidia).contains("<SD:7>"));
