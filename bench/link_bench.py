@@ -160,12 +160,29 @@ def farm_online(build, rigs, port, data_dir, stats):
     return monitor, out, agent, idle_rss
 
 
-def steady_once(build, rigs, seconds):
+# The alarm settings of a steady run: every rule off, or every rule on with a temperature limit
+# that the agent's hot GPUs (82-88 °C, now and then) cross.
+ALARM_SETTINGS = {
+    "off": {"上线告警": "假", "断线告警": "假", "告警温度": "0", "Z和X算力": "", "E算力": ""},
+    "on": {"上线告警": "真", "断线告警": "真", "告警温度": "80", "Z和X算力": "99", "E算力": "9"},
+}
+
+
+def write_alarm_settings(data_dir, alarms):
+    lines = ["[告警设置]"] + [f"{k}={v}" for k, v in ALARM_SETTINGS[alarms].items()]
+    with open(os.path.join(data_dir, "config.ini"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
+
+
+def steady_once(build, rigs, seconds, alarms=None):
     """CPU (% of one core), CPU per report (µs), resident bytes per rig."""
     stats = supports_stats(build)
     port = free_port()
     with tempfile.TemporaryDirectory() as data_dir:
+        if alarms:
+            write_alarm_settings(data_dir, alarms)
         monitor, out, agent, idle_rss = farm_online(build, rigs, port, data_dir, stats)
+        notices0 = out.count("温度告警")
         online = out.count("上线")
         cpu0, t0, reports0 = cpu_seconds(monitor.pid), time.time(), last_stats(monitor).get("reports", 0)
         end = t0 + seconds
@@ -177,14 +194,17 @@ def steady_once(build, rigs, seconds):
         reports = last_stats(monitor).get("reports", 0) - reports0 if stats else online * elapsed / 10
         rss = rss_bytes(monitor.pid)
         lost = out.count("断开连接")
+        notices = out.count("温度告警") - notices0
         stop(agent)
         stop(monitor)
-    return {"online": online, "lost": lost, "cpu": cpu / elapsed * 100, "us_per_report": cpu / max(reports, 1) * 1e6,
+    return {"online": online, "lost": lost, "notices": notices, "cpu": cpu / elapsed * 100, "us_per_report": cpu / max(reports, 1) * 1e6,
             "kib_per_rig": (rss - idle_rss) / max(online, 1) / 1024, "idle_mib": idle_rss / 2**20}
 
 
 def steady_state(args):
-    """Each build at each farm size, in alternating rounds; medians."""
+    """Each build at each farm size (and alarm setting), in alternating rounds; medians."""
+    if args.alarms:
+        return steady_alarms(args)
     results = {}
     for _ in range(args.rounds):
         for build in args.builds:
@@ -207,6 +227,23 @@ def steady_state(args):
             print(f"steady: {build}: cost per report at {small} rigs is "
                   f"{per[small]['us_per_report'] / per[large]['us_per_report']:.2f} x the cost at {large} "
                   f"(budget 1.5)")
+
+
+def steady_alarms(args):
+    """One build, alarms off and on in alternating rounds: what the rules add to the monitor's CPU."""
+    build, rigs = args.builds[0], max(args.rigs)
+    results = {}
+    for _ in range(args.rounds):
+        for alarms in args.alarms:
+            r = steady_once(build, rigs, args.steady, alarms)
+            results.setdefault(alarms, []).append(r)
+            print(f"alarms round: {alarms}: {rigs} rigs: {r['cpu']:.2f} % CPU, {r['us_per_report']:.1f} µs/report, "
+                  f"{r['notices']} temperature notices, {r['online']} online, {r['lost']} lost", flush=True)
+    med = {a: statistics.median(r["cpu"] for r in results[a]) for a in args.alarms}
+    for a in args.alarms:
+        print(f"alarms: {a}: CPU {med[a]:.2f} % of one core (median of {args.rounds})")
+    if "off" in med and "on" in med and med["off"] > 0:
+        print(f"alarms: on / off = {med['on'] / med['off']:.3f} (budget 1.10)")
 
 
 def hostile(args):
@@ -319,12 +356,15 @@ def main():
     p.add_argument("--flood-seconds", type=int, default=8)
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--hostile-seconds", type=int, default=20)
+    p.add_argument("--alarms", default="", help="off,on: the steady phase with every alarm rule off and on, "
+                   "alternating, for the first build and the largest farm")
     p.add_argument("--skip-steady", action="store_true")
     p.add_argument("--skip-peak", action="store_true")
     p.add_argument("--skip-hostile", action="store_true")
     args = p.parse_args()
     args.builds = args.build.split(",")
     args.rigs = [int(r) for r in args.rigs.split(",")]
+    args.alarms = [a for a in args.alarms.split(",") if a]
     if not args.skip_steady:
         steady_state(args)
     if not args.skip_hostile:
