@@ -7,6 +7,7 @@
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "riglink/coinunits.h"
+#include "riglink/commandbatch.h"
 
 #include <QTimer>
 
@@ -167,7 +168,7 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
         watch.hot.clear(); // switched off: its episodes end without a word
         return;
     }
-    const QString name = nameOf(rig.key);
+    const QString name = rigDisplayName(rig);
     for (const GpuReading& r : GpuReadings::temperatures(rig.GPU)) {
         const bool hot = r.value > limit;
         if (hot && !watch.hot.contains(r.gpu)) {
@@ -189,7 +190,7 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
         watch.slow.clear();
         return;
     }
-    const QString name = nameOf(rig.key);
+    const QString name = rigDisplayName(rig);
     for (const GpuReading& r : GpuReadings::hashrates(rig.GPU, unit)) {
         const bool slow = r.value < *limit;
         if (slow && !watch.slow.contains(r.gpu)) {
@@ -277,5 +278,5 @@ QString AlarmRules::nameOf(RigKey key) const
     const RigRecord* rig = m_registry.find(key);
     if (!rig)
         return QString();
-    return rig->miner.isEmpty() ? rig->IP : rig->miner;
+    return rigDisplayName(*rig);
 }
