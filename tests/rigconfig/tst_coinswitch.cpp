@@ -1,5 +1,7 @@
 #include "tst_coinswitch.h"
 
+#include "tablefarm.h"
+
 #include "base/runlog.h"
 #include "rigconfig/coinswitch.h"
 #include "rigconfig/configfill.h"
@@ -39,45 +41,7 @@ CoinSwitchRequest request(const QString& coin, const QString& wallet, bool dual 
             .dwallet = dwallet};
 }
 
-// Rigs by miner name in a plain table; the sink records each connection's bytes.
-struct Farm {
-    ManualClock clock;
-    RunLog log{clock};
-    RecordingPrompter prompter;
-    QHash<RigKey, RigRecord> rigs;
-    QList<QPair<QString, QByteArray>> sent; // miner name, bytes
-    CommandBatch batch{[this](RigKey key) {
-                           const auto it = rigs.constFind(key);
-                           return it == rigs.cend() ? nullptr : &*it;
-                       },
-                       [this](ConnectionId c, const QByteArray& bytes) {
-                           for (const RigRecord& rig : std::as_const(rigs))
-                               if (rig.handle == c)
-                                   sent.append({rig.miner, bytes});
-                           return true;
-                       },
-                       log, prompter};
-
-    RigKey add(const QString& miner, const QString& card, bool online)
-    {
-        RigRecord rig;
-        rig.key = RigKey(rigs.size() + 1);
-        rig.online = online;
-        rig.handle = online ? 100 + rig.key : 0;
-        rig.state = RigState::Mining;
-        rig.miner = miner;
-        rig.card = card;
-        rigs.insert(rig.key, rig);
-        return rig.key;
-    }
-    QStringList logTexts() const
-    {
-        QStringList out;
-        for (const RunLogEntry& e : log.entries())
-            out << e.text;
-        return out;
-    }
-};
+using Farm = TableFarm;
 
 // One grid of loaded rigs, each named for what makes it match or not.
 struct Grid {

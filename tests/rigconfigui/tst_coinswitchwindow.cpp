@@ -1,5 +1,7 @@
 #include "tst_coinswitchwindow.h"
 
+#include "rigconfig/tablefarm.h"
+
 #include "base/runlog.h"
 #include "rigconfig/coinswitchwindow.h"
 #include "rigconfig/configvalues.h"
@@ -25,38 +27,13 @@ namespace {
 const QString Title = u"一键切换币种"_s;
 
 // Rigs r1, r2, ... with the given cards, all online; the sink records what each got.
-struct Farm {
-    ManualClock clock;
-    RunLog log{clock};
-    RecordingPrompter prompter;
-    QHash<RigKey, RigRecord> rigs;
-    QList<QPair<QString, QByteArray>> sent; // miner name, bytes
-    CommandBatch batch{[this](RigKey key) {
-                           const auto it = rigs.constFind(key);
-                           return it == rigs.cend() ? nullptr : &*it;
-                       },
-                       [this](ConnectionId c, const QByteArray& bytes) {
-                           for (const RigRecord& rig : std::as_const(rigs))
-                               if (rig.handle == c)
-                                   sent.append({rig.miner, bytes});
-                           return true;
-                       },
-                       log, prompter};
+struct Farm : TableFarm {
     QList<RigKey> targets;
 
     explicit Farm(const QStringList& cards = {u"A"_s})
     {
-        for (const QString& card : cards) {
-            RigRecord rig;
-            rig.key = RigKey(rigs.size() + 1);
-            rig.online = true;
-            rig.handle = 100 + rig.key;
-            rig.state = RigState::Mining;
-            rig.miner = u"r%1"_s.arg(rig.key);
-            rig.card = card;
-            rigs.insert(rig.key, rig);
-            targets << rig.key;
-        }
+        for (const QString& card : cards)
+            targets << add(u"r%1"_s.arg(rigs.size() + 1), card, true);
     }
 };
 
