@@ -2,6 +2,14 @@
 
 AlarmPicture pictureOf(AlarmKind kind)
 {
-    // Only good news is green; everything the operator has to act on is red.
-    return kind == AlarmKind::Online ? AlarmPicture::Ok : AlarmPicture::Warning;
+    // Good news is green; a rig that merely went quiet (its figures are stale,
+    // it may still be mining) is blue; everything else needs the operator: red.
+    switch (kind) {
+    case AlarmKind::Online:
+        return AlarmPicture::Ok;
+    case AlarmKind::Silent:
+        return AlarmPicture::Info;
+    default:
+        return AlarmPicture::Warning;
+    }
 }

@@ -1,8 +1,9 @@
 #include "alarms/alarmpopup.h"
 
-#include "alarms/alarmsettings.h"
+#include "alarms/alarmnotice.h"
 #include "alarms/alarmtexts.h"
 #include "alarms/alarmwindowframe.h"
+#include "base/settingkeys.h"
 #include "base/settings.h"
 
 #include <QCheckBox>
@@ -86,20 +87,18 @@ AlarmPopup::AlarmPopup(Settings& settings)
     });
 }
 
-void AlarmPopup::show(AlarmPicture picture, const QString& title, const QString& text)
+void AlarmPopup::show(const AlarmNotice& notice)
 {
-    m_title->setText(title);
-    m_picture->setPixmap(scaledPicture(picturePath(picture), m_picture->size()));
-    m_text->setText(text);
+    m_title->setText(notice.title);
+    m_picture->setPixmap(scaledPicture(picturePath(notice.picture()), m_picture->size()));
+    m_text->setText(notice.text);
 
-    const bool onTop =
-        !m_settings.contains(SettingKeys::AlarmPopupOnTop) || m_settings.flag(SettingKeys::AlarmPopupOnTop);
-    m_onTop->setChecked(onTop);
-    setOnTop(onTop);
+    m_onTop->setChecked(notice.popupOnTop);
+    setOnTop(notice.popupOnTop);
     QWidget::show();
 
-    if (const int seconds = staySeconds(); seconds > 0)
-        m_stay->start(std::min(seconds, std::numeric_limits<int>::max() / 1000) * 1000);
+    if (notice.popupSeconds > 0)
+        m_stay->start(std::min(notice.popupSeconds, std::numeric_limits<int>::max() / 1000) * 1000);
     else
         m_stay->stop();
 }
@@ -113,16 +112,6 @@ void AlarmPopup::setOnTop(bool onTop)
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (shown)
         QWidget::show();
-}
-
-int AlarmPopup::staySeconds() const
-{
-    if (!m_settings.contains(SettingKeys::AlarmPopupSeconds))
-        return AlarmConfig().popupSeconds; // the alarms' default
-    // 0, empty or not a number: the popup stays until it is closed or replaced.
-    bool isNumber = false;
-    const int seconds = m_settings.value(SettingKeys::AlarmPopupSeconds).toInt(&isNumber);
-    return isNumber ? seconds : 0;
 }
 
 bool AlarmPopup::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "alarms/alarmkind.h"
-
 #include <QWidget>
 
+struct AlarmNotice;
 class QCheckBox;
 class QLabel;
 class QTimer;
@@ -11,9 +10,10 @@ class Settings;
 
 // The alarm popup: a small borderless window with a title, a picture and the
 // notice. One instance serves every notice; a new notice replaces the one
-// shown. It stays the seconds config.ini says (停留时间; 0 until closed), is
-// over every other window while 弹窗总在前 is on, and never takes the keyboard
-// focus from what the operator is typing in.
+// shown. It stays the notice's seconds (0: until closed), is over every other
+// window while the notice says so, and never takes the keyboard focus from
+// what the operator is typing in. Its "总在前显示" box stores the operator's
+// choice as 弹窗总在前, which the next notices carry.
 class AlarmPopup : public QWidget {
     Q_OBJECT
 public:
@@ -21,14 +21,13 @@ public:
     // keeps the popup (e.g. in a std::unique_ptr) and deletes it.
     explicit AlarmPopup(Settings& settings);
 
-    void show(AlarmPicture picture, const QString& title, const QString& text);
+    void show(const AlarmNotice& notice);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setOnTop(bool onTop);
-    int staySeconds() const;
 
     Settings& m_settings;
     QLabel* m_title = nullptr;

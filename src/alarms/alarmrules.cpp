@@ -168,21 +168,21 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
         watch.hot.clear(); // switched off: its episodes end without a word
         return;
     }
-    const QString name = rigDisplayName(rig);
     for (const GpuReading& r : GpuReadings::temperatures(rig.GPU)) {
         const bool hot = r.value > limit;
         if (hot && !watch.hot.contains(r.gpu)) {
             watch.hot.insert(r.gpu);
-            raise(AlarmNotices::temperature(name, r.gpu, r.text, limit, m_clock.now()));
+            raise(AlarmNotices::temperature(rigDisplayName(rig), r.gpu, r.text.toString(), limit,
+                                            m_clock.now()));
         } else if (!hot && watch.hot.remove(r.gpu)) {
-            m_log.add(AlarmNotices::temperatureRecovered(name, r.gpu, r.text));
+            m_log.add(AlarmNotices::temperatureRecovered(rigDisplayName(rig), r.gpu, r.text.toString()));
         }
     }
 }
 
 void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
 {
-    const QString unit = unitOfCoin(rig.coin).toString();
+    const QStringView unit = unitOfCoin(rig.coin);
     const std::optional<int> limit = unit == u"H/s"    ? m_config.hashrateLimitH
                                      : unit == u"Mh/s" ? m_config.hashrateLimitMh
                                                        : std::nullopt;
@@ -190,14 +190,15 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
         watch.slow.clear();
         return;
     }
-    const QString name = rigDisplayName(rig);
     for (const GpuReading& r : GpuReadings::hashrates(rig.GPU, unit)) {
         const bool slow = r.value < *limit;
         if (slow && !watch.slow.contains(r.gpu)) {
             watch.slow.insert(r.gpu);
-            raise(AlarmNotices::hashrate(name, r.gpu, r.text, unit, *limit, m_clock.now()));
+            raise(AlarmNotices::hashrate(rigDisplayName(rig), r.gpu, r.text.toString(), unit.toString(),
+                                         *limit, m_clock.now()));
         } else if (!slow && watch.slow.remove(r.gpu)) {
-            m_log.add(AlarmNotices::hashrateRecovered(name, r.gpu, r.text, unit));
+            m_log.add(AlarmNotices::hashrateRecovered(rigDisplayName(rig), r.gpu, r.text.toString(),
+                                                      unit.toString()));
         }
     }
 }

@@ -32,6 +32,8 @@ QString AlarmSound::soundCheckProgram()
 
 void AlarmSound::play(const QString& file)
 {
+    if (m_unplayable.contains(file))
+        return;
     switch (m_state) {
     case State::Unchecked:
         startCheck(file);
@@ -60,7 +62,7 @@ void AlarmSound::startCheck(const QString& file)
         giveUp(AlarmTexts::SoundCheckMissing);
         return;
     }
-    m_pending = file;
+    m_checking = m_pending = file;
     setState(State::Checking);
     m_check = new QProcess(this);
     m_check->setProcessChannelMode(QProcess::MergedChannels);
@@ -82,12 +84,21 @@ void AlarmSound::startCheck(const QString& file)
 void AlarmSound::checkFinished(int exitCode, bool crashed)
 {
     const QString said = QString::fromUtf8(m_check->readAll()).simplified();
-    if (crashed || exitCode != 0) {
-        giveUp(crashed || said.isEmpty() ? AlarmTexts::SoundCheckCrashed : said);
+    if (crashed || (exitCode != 0 && said.isEmpty())) {
+        giveUp(AlarmTexts::SoundCheckCrashed);
         return;
     }
     m_check->deleteLater();
     m_check = nullptr;
+    if (exitCode != 0) {
+        // The backend answered: it is this file it cannot play. A later
+        // notice with another file checks again.
+        refuse(m_checking, said);
+        setState(State::Unchecked);
+        if (const QString next = std::exchange(m_pending, {}); !next.isEmpty())
+            play(next);
+        return;
+    }
     setState(State::Ready);
     if (!m_pending.isEmpty())
         playNow(std::exchange(m_pending, {}));
@@ -106,6 +117,14 @@ void AlarmSound::giveUp(const QString& reason)
     m_log.add(AlarmTexts::SoundUnavailable + reason);
 }
 
+void AlarmSound::refuse(const QString& file, const QString& reason)
+{
+    if (!m_unplayable.contains(file)) {
+        m_unplayable.insert(file);
+        m_log.add(AlarmTexts::SoundFileUnplayable + QDir::toNativeSeparators(file) + u'（' + reason + u'）');
+    }
+}
+
 void AlarmSound::playNow(const QString& file)
 {
     if (!QFileInfo::exists(file)) {
@@ -119,9 +138,9 @@ void AlarmSound::playNow(const QString& file)
         m_player->setAudioOutput(new QAudioOutput(m_player));
         connect(m_player, &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error, const QString& text) {
-                    // The check loaded a sound, yet this one failed: say so once and stay quiet.
-                    giveUp(text);
+                    // The backend works (the check loaded a sound): it is this file.
                     m_player->stop();
+                    refuse(m_player->source().toLocalFile(), text);
                 });
     }
     m_player->setSource(QUrl::fromLocalFile(file));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QMediaPlayer;
@@ -11,8 +12,10 @@ class RunLog;
 // without audio, or with a broken audio backend, starts like any other. The
 // first play() has a separate process load the sound through the media
 // backend; only when that worked is the player made here, so a backend that
-// crashes takes down the check, never the monitor. When the sound cannot be
-// played, one run-log entry says why and later play() calls do nothing.
+// crashes takes down the check, never the monitor. A backend that crashes or
+// hangs gives one run-log entry and no sound for the rest of the run; a file
+// the backend cannot play (a folder, not a sound) gives one entry and is not
+// tried again, while other files still are.
 class AlarmSound : public QObject {
     Q_OBJECT
 public:
@@ -39,13 +42,16 @@ private:
     void startCheck(const QString& file);
     void checkFinished(int exitCode, bool crashed);
     void giveUp(const QString& reason);
+    void refuse(const QString& file, const QString& reason);
     void playNow(const QString& file);
     void setState(State state);
 
     RunLog& m_log;
     QString m_checkProgram;
     State m_state = State::Unchecked;
-    QString m_pending; // file to play once the check has passed
+    QString m_checking; // the file the check loads
+    QString m_pending;  // file to play once the check has passed
+    QSet<QString> m_unplayable;
     QProcess* m_check = nullptr;
     QMediaPlayer* m_player = nullptr;
 };

@@ -13,6 +13,10 @@ inline const QString SoundCheckCrashed = QStringLiteral("系统的音频组件�
 inline const QString SoundCheckTimedOut = QStringLiteral("音频组件无响应");
 inline const QString SoundCheckMissing = QStringLiteral("找不到声音检查程序");
 inline const QString SoundFileMissing = QStringLiteral("找不到声音文件 ");
+// Run-log entry, once per file, for a sound file the media backend cannot
+// play (a folder, not a sound); the file and the backend's words follow.
+// Another file is still tried.
+inline const QString SoundFileUnplayable = QStringLiteral("告警声音文件无法播放：");
 // Run log: the carried alarm sound could not be written beside the program.
 inline const QString SoundNotWritten = QStringLiteral("无法写出默认告警声音文件：");
 

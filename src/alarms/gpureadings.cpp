@@ -1,43 +1,121 @@
 #include "alarms/gpureadings.h"
 
-#include <QRegularExpression>
-
+#include <charconv>
 #include <cmath>
+
+// The three patterns are read by hand: at 10,000 rigs reporting every ten
+// seconds the regular-expression engine's per-match objects cost more than
+// everything else the alarm rules do. The readers find exactly the matches
+// the patterns would (tests compare them on random texts).
 
 namespace GpuReadings {
 
 namespace {
 
-QList<GpuReading> read(QStringView text, const QRegularExpression& pattern)
+bool isDigit(QChar c)
 {
-    QList<GpuReading> readings;
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+qsizetype skipDigits(QStringView text, qsizetype from)
+{
+    while (from < text.size() && isDigit(text[from]))
+        ++from;
+    return from;
+}
+
+// A decimal number as the patterns capture it; QString::toDouble costs more
+// than finding it.
+bool readNumber(QStringView number, double& value)
+{
+    char bytes[64];
+    if (number.isEmpty() || number.size() > qsizetype(sizeof bytes))
+        return false;
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const char16_t c = number[i].unicode();
+        if (c > 0x7f)
+            return false;
+        bytes[i] = char(c);
+    }
+    const char* end = bytes + number.size();
+    const auto [stop, error] = std::from_chars(bytes, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+void add(GpuReadingList& readings, int gpu, QStringView number)
+{
+    double value = 0;
+    if (readNumber(number, value))
+        readings.append({gpu, number, value});
+}
+
+// "<lead>(\d*.\d*)<unit>" (or, with orDigitsOnly, "<lead>(\d*.\d*|\d*)<unit>")
+// matched at the lead character `at`: the captured text, or a null view.
+// The greedy first \d* gives way one digit at a time, so the capture is
+// either digits, any one character (a code point, not a line feed) and
+// digits, or, when that fails, the first run of digits alone.
+QStringView matchAt(QStringView text, qsizetype at, QStringView unit, bool orDigitsOnly, qsizetype& end)
+{
+    const qsizetype first = at + 1;
+    const qsizetype digitsEnd = skipDigits(text, first);
+    if (digitsEnd < text.size() && text[digitsEnd] != u'\n') {
+        qsizetype afterAny = digitsEnd + 1;
+        if (text[digitsEnd].isHighSurrogate() && afterAny < text.size() && text[afterAny].isLowSurrogate())
+            ++afterAny;
+        const qsizetype secondEnd = skipDigits(text, afterAny);
+        if (text.sliced(secondEnd).startsWith(unit)) {
+            end = secondEnd + unit.size();
+            return text.sliced(first, secondEnd - first);
+        }
+    }
+    // Digits alone: the any-character is the run's last digit, or the run is
+    // the whole capture of the second alternative.
+    if ((digitsEnd > first || orDigitsOnly) && text.sliced(digitsEnd).startsWith(unit)) {
+        end = digitsEnd + unit.size();
+        return text.sliced(first, digitsEnd - first);
+    }
+    return {};
+}
+
+GpuReadingList readRates(QStringView text, QChar lead, QStringView unit, bool orDigitsOnly)
+{
+    GpuReadingList readings;
     int gpu = 0;
-    for (auto it = pattern.globalMatch(text); it.hasNext() && gpu < MaxGpus; ++gpu) {
-        const QString number = it.next().captured(1);
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        if (ok && std::isfinite(value))
-            readings.append({gpu, number, value});
+    for (qsizetype at = text.indexOf(lead); at >= 0 && gpu < MaxGpus; at = text.indexOf(lead, at)) {
+        qsizetype end = at + 1;
+        const QStringView number = matchAt(text, at, unit, orDigitsOnly, end);
+        if (number.isNull()) {
+            ++at;
+            continue;
+        }
+        add(readings, gpu++, number);
+        at = end;
     }
     return readings;
 }
 
 } // namespace
 
-QList<GpuReading> temperatures(QStringView gpuText)
+GpuReadingList temperatures(QStringView gpuText)
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\d*)℃"));
-    return read(gpuText, pattern);
+    // "(\d*)℃": the digits right before each ℃, maybe none.
+    GpuReadingList readings;
+    int gpu = 0;
+    for (qsizetype at = gpuText.indexOf(u'℃'); at >= 0 && gpu < MaxGpus; at = gpuText.indexOf(u'℃', at + 1)) {
+        qsizetype first = at;
+        while (first > 0 && isDigit(gpuText[first - 1]))
+            --first;
+        add(readings, gpu++, gpuText.sliced(first, at - first));
+    }
+    return readings;
 }
 
-QList<GpuReading> hashrates(QStringView gpuText, QStringView unit)
+GpuReadingList hashrates(QStringView gpuText, QStringView unit)
 {
-    static const QRegularExpression perSecond(QStringLiteral("：(\\d*.\\d*|\\d*)H/s"));
-    static const QRegularExpression megaPerSecond(QStringLiteral(",(\\d*.\\d*)Mh/s"));
     if (unit == u"H/s")
-        return read(gpuText, perSecond);
+        return readRates(gpuText, u'：', u"H/s", true);
     if (unit == u"Mh/s")
-        return read(gpuText, megaPerSecond);
+        return readRates(gpuText, u',', u"Mh/s", false);
     return {};
 }
 

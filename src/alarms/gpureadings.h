@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 // The per-GPU figures of a rig's GPU text (docs/protocol.md): the k-th match
 // of a pattern is GPU k. A match without a number is skipped, its GPU too.
 struct GpuReading {
     int gpu = 0;
-    QString text; // the number as the rig sent it
+    QStringView text; // the number as the rig sent it, inside the GPU text read
     double value = 0;
 };
+
+// Most rigs have up to a dozen GPUs: their readings need no allocation.
+using GpuReadingList = QVarLengthArray<GpuReading, 16>;
 
 namespace GpuReadings {
 
@@ -18,8 +20,8 @@ namespace GpuReadings {
 inline constexpr int MaxGpus = 64;
 
 // "(\d*)℃"
-QList<GpuReading> temperatures(QStringView gpuText);
+GpuReadingList temperatures(QStringView gpuText);
 // "：(\d*.\d*|\d*)H/s" for "H/s", ",(\d*.\d*)Mh/s" for "Mh/s"; none for any other unit.
-QList<GpuReading> hashrates(QStringView gpuText, QStringView unit);
+GpuReadingList hashrates(QStringView gpuText, QStringView unit);
 
 } // namespace GpuReadings

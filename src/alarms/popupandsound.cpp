@@ -32,7 +32,7 @@ void PopupAndSound::showPending()
     if (m_popupNotice) {
         if (!m_popup)
             m_popup = std::make_unique<AlarmPopup>(m_settings);
-        m_popup->show(m_popupNotice->picture(), m_popupNotice->title, m_popupNotice->text);
+        m_popup->show(*m_popupNotice);
         m_popupNotice.reset();
     }
     if (!m_soundFile.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "alarmfixture.h"
 #include "alarms/alarmnotice.h"
 #include "alarms/alarmpopup.h"
+#include "alarms/alarmsettings.h"
 #include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
 #include "alarms/popupandsound.h"
@@ -40,26 +41,40 @@ bool isOnTop(const AlarmPopup& popup)
     return popup.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+// A notice as the rules hand it over, with the popup's settings of the moment.
+AlarmNotice notice(const QString& title, const QString& text, int seconds = 10, bool onTop = true,
+                   AlarmKind kind = AlarmKind::Offline)
+{
+    AlarmNotice n;
+    n.kind = kind;
+    n.title = title;
+    n.text = text;
+    n.showPopup = true;
+    n.popupSeconds = seconds;
+    n.popupOnTop = onTop;
+    return n;
+}
+
 } // namespace
 
 void AlarmPopupTest::showsTheNotice_data()
 {
-    QTest::addColumn<AlarmPicture>("picture");
+    QTest::addColumn<AlarmKind>("kind");
     QTest::addColumn<QColor>("hue"); // the picture's main colour, roughly
-    QTest::newRow("warning") << AlarmPicture::Warning << QColor(Qt::red);
-    QTest::newRow("ok") << AlarmPicture::Ok << QColor(Qt::green);
-    QTest::newRow("info") << AlarmPicture::Info << QColor(Qt::blue);
+    QTest::newRow("warning") << AlarmKind::Temperature << QColor(Qt::red);
+    QTest::newRow("ok") << AlarmKind::Online << QColor(Qt::green);
+    QTest::newRow("info") << AlarmKind::Silent << QColor(Qt::blue);
 }
 
 void AlarmPopupTest::showsTheNotice()
 {
-    QFETCH(AlarmPicture, picture);
+    QFETCH(AlarmKind, kind);
     QFETCH(QColor, hue);
 
     AlarmFixture fx;
     AlarmPopup popup(fx.settings());
     QVERIFY(!popup.isVisible()); // nothing shows until the first notice
-    popup.show(picture, u"矿机 A01 断线"_s, u"192.168.1.21 已断线，请检查。"_s);
+    popup.show(notice(u"矿机 A01 断线"_s, u"192.168.1.21 已断线，请检查。"_s, 10, true, kind));
 
     QVERIFY(popup.isVisible());
     QCOMPARE(popup.size(), QSize(289, 145));
@@ -86,25 +101,22 @@ void AlarmPopupTest::showsTheNotice()
 
 void AlarmPopupTest::stayTime_data()
 {
-    QTest::addColumn<std::optional<QString>>("stored"); // nullopt: config.ini lacks the key
-    QTest::addColumn<int>("stayMs");                    // 0: stays until closed
-    QTest::newRow("3 s") << std::optional(u"3"_s) << 3000;
-    QTest::newRow("missing: 10 s") << std::optional<QString>() << 10000;
-    QTest::newRow("0 stays") << std::optional(u"0"_s) << 0;
-    QTest::newRow("empty stays") << std::optional(QString()) << 0;
-    QTest::newRow("not a number stays") << std::optional(u"abc"_s) << 0;
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("stayMs"); // 0: stays until closed
+    QTest::newRow("3 s") << 3 << 3000;
+    QTest::newRow("0 stays") << 0 << 0;
+    QTest::newRow("a year: the longest a timer takes")
+        << 365 * 86400 << std::numeric_limits<int>::max() / 1000 * 1000;
 }
 
 void AlarmPopupTest::stayTime()
 {
-    QFETCH(std::optional<QString>, stored);
+    QFETCH(int, seconds);
     QFETCH(int, stayMs);
 
     AlarmFixture fx;
-    if (stored)
-        QVERIFY(fx.settings().setValue(SettingKeys::AlarmPopupSeconds, *stored));
     AlarmPopup popup(fx.settings());
-    popup.show(AlarmPicture::Info, u"t"_s, u"x"_s);
+    popup.show(notice(u"t"_s, u"x"_s, seconds));
     QTimer* timer = stayTimer(popup);
     QVERIFY(timer);
     QCOMPARE(timer->isActive(), stayMs > 0);
@@ -112,23 +124,22 @@ void AlarmPopupTest::stayTime()
         QCOMPARE(timer->interval(), stayMs);
         QVERIFY(timer->isSingleShot());
     }
-    // A stay time cleared meanwhile stops the countdown of the next notice.
-    QVERIFY(fx.settings().setValue(SettingKeys::AlarmPopupSeconds, u"0"_s));
-    popup.show(AlarmPicture::Info, u"t2"_s, u"x2"_s);
+    // A notice without a stay time stops the countdown of the one before.
+    popup.show(notice(u"t2"_s, u"x2"_s, 0));
     QVERIFY(!timer->isActive());
     QVERIFY(popup.isVisible());
 }
 
 void AlarmPopupTest::closesByItselfAndNewNoticeRestarts()
 {
-    AlarmFixture fx({{SettingKeys::AlarmPopupSeconds, u"1"_s}});
+    AlarmFixture fx;
     AlarmPopup popup(fx.settings());
-    popup.show(AlarmPicture::Warning, u"first"_s, u"one"_s);
+    popup.show(notice(u"first"_s, u"one"_s, 1));
     QTest::qWait(600);
     QVERIFY(popup.isVisible());
     QElapsedTimer sinceSecond;
     sinceSecond.start();
-    popup.show(AlarmPicture::Ok, u"second"_s, u"two"_s);
+    popup.show(notice(u"second"_s, u"two"_s, 1));
     QCOMPARE(label(popup, u"标签_标题"_s)->text(), u"second"_s);
     QCOMPARE(label(popup, u"标签_弹窗"_s)->text(), u"two"_s);
     // Past the first notice's second, the second one's second still runs.
@@ -140,25 +151,29 @@ void AlarmPopupTest::closesByItselfAndNewNoticeRestarts()
 
 void AlarmPopupTest::closePicture()
 {
-    AlarmFixture fx({{SettingKeys::AlarmPopupSeconds, u"0"_s}});
+    AlarmFixture fx;
     AlarmPopup popup(fx.settings());
-    popup.show(AlarmPicture::Warning, u"t"_s, u"x"_s);
+    popup.show(notice(u"t"_s, u"x"_s, 0));
     QLabel* close = label(popup, u"图片框_关闭"_s);
     QTest::mousePress(close, Qt::RightButton);
     QVERIFY(popup.isVisible());
     QTest::mousePress(close, Qt::LeftButton);
     QVERIFY(!popup.isVisible());
     // The next notice shows it again.
-    popup.show(AlarmPicture::Info, u"t"_s, u"x"_s);
+    popup.show(notice(u"t"_s, u"x"_s, 0));
     QVERIFY(popup.isVisible());
 }
 
 void AlarmPopupTest::alwaysOnTopRemembered()
 {
     AlarmFixture fx;
+    // The notices carry 弹窗总在前 as the settings say at the time.
+    const auto next = [](Settings& settings, const QString& title) {
+        return notice(title, u"x"_s, 10, AlarmSettings(settings).read().config.popupOnTop);
+    };
     {
         AlarmPopup popup(fx.settings());
-        popup.show(AlarmPicture::Info, u"t"_s, u"x"_s);
+        popup.show(next(fx.settings(), u"t"_s));
         QVERIFY(isOnTop(popup)); // on until the operator says otherwise
         QVERIFY(onTopBox(popup)->isChecked());
         QVERIFY(!fx.onDisk(SettingKeys::AlarmPopupOnTop)); // showing stores nothing
@@ -168,14 +183,14 @@ void AlarmPopupTest::alwaysOnTopRemembered()
         QVERIFY(popup.isVisible()); // a changed window flag does not hide it
         QCOMPARE(fx.onDisk(SettingKeys::AlarmPopupOnTop), std::optional(Settings::Off));
 
-        popup.show(AlarmPicture::Info, u"t2"_s, u"x2"_s);
+        popup.show(next(fx.settings(), u"t2"_s));
         QVERIFY(!isOnTop(popup));
         QVERIFY(!onTopBox(popup)->isChecked());
     }
     // The next run reads config.ini afresh.
     Settings nextRun(fx.configPath(), fx.installPath());
     AlarmPopup popup(nextRun);
-    popup.show(AlarmPicture::Info, u"t"_s, u"x"_s);
+    popup.show(next(nextRun, u"t"_s));
     QVERIFY(!isOnTop(popup));
     QVERIFY(!onTopBox(popup)->isChecked());
     QTest::mouseClick(onTopBox(popup), Qt::LeftButton);
@@ -198,13 +213,10 @@ void AlarmPopupTest::noticesTogetherShowTheLastOnce()
 
     // A switch dies: 500 rigs drop within one turn of the event loop.
     for (int i = 1; i <= 500; ++i) {
-        AlarmNotice notice;
-        notice.kind = AlarmKind::Offline;
-        notice.title = u"断线提示"_s;
-        notice.text = u"rig%1"_s.arg(i);
-        notice.showPopup = notice.playSound = true;
-        notice.soundFile = fx.path(u"ring%1.mp3"_s.arg(i));
-        channel.present(notice);
+        AlarmNotice dropped = notice(u"断线提示"_s, u"rig%1"_s.arg(i));
+        dropped.playSound = true;
+        dropped.soundFile = fx.path(u"ring%1.mp3"_s.arg(i));
+        channel.present(dropped);
     }
     QVERIFY(!channel.popup());
     QTRY_VERIFY(channel.popup() && channel.popup()->isVisible());

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,19 +60,30 @@ private slots:
 void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown_data()
 {
     QTest::addColumn<QString>("computer");
-    QTest::addColumn<QString>("reason"); // empty: the backend's own words
+    QTest::addColumn<QString>("said"); // the run log's entry; empty: begins with the file's refusal
     // A check that crashes stands for a backend that crashes in the player.
-    QTest::newRow("backend crashes") << u"crash"_s << AlarmTexts::SoundCheckCrashed;
-    QTest::newRow("no check program") << u"missing"_s << AlarmTexts::SoundCheckMissing;
-    QTest::newRow("no audio plugins") << u"no plugins"_s << QString();
+    QTest::newRow("backend crashes") << u"crash"_s
+                                     << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed;
+    QTest::newRow("no check program")
+        << u"missing"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckMissing;
+    QTest::newRow("no audio plugins")
+        << u"no plugins"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed;
+    // The backend answers that it cannot read the file: that file is refused, not the sound.
+    QTest::newRow("a folder as the sound") << u"folder"_s << QString();
 }
 
 void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
 {
     QFETCH(QString, computer);
-    QFETCH(QString, reason);
+    QFETCH(QString, said);
 
     QTemporaryDir dir;
+    // Later tests need the plugins back, also when this one fails.
+    const auto restorePlugins = qScopeGuard([] {
+        qunsetenv("GST_PLUGIN_SYSTEM_PATH_1_0");
+        qunsetenv("GST_PLUGIN_PATH_1_0");
+        qunsetenv("GST_REGISTRY_1_0");
+    });
     QString program = AlarmSound::soundCheckProgram();
     if (computer == u"no plugins") {
         // The real check, with GStreamer finding no plugins at all.
@@ -85,11 +97,12 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
         file.write("#!/bin/sh\nkill -SEGV $$\n");
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    } else {
+    } else if (computer == u"missing") {
         program = dir.filePath(u"rigmonitor-soundcheck"_s);
     }
-    const QString sound = dir.filePath(u"ring.wav"_s);
-    QVERIFY(writeSilence(sound));
+    const QString sound = computer == u"folder" ? dir.path() : dir.filePath(u"ring.wav"_s);
+    if (computer != u"folder")
+        QVERIFY(writeSilence(sound));
 
     ManualClock clock;
     RunLog log(clock);
@@ -98,20 +111,20 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
     QVERIFY(!alarm.findChild<QMediaPlayer*>()); // nothing made at start
 
     alarm.play(sound);
-    QTRY_COMPARE_WITH_TIMEOUT(alarm.state(), AlarmSound::State::Unavailable,
-                              AlarmSound::CheckTimeoutMs + 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs + 2000);
+    QCOMPARE(alarm.state(), said.isEmpty() ? AlarmSound::State::Unchecked : AlarmSound::State::Unavailable);
+    // The same file again starts no second check.
     alarm.play(sound);
     alarm.play(sound);
+    QCOMPARE(alarm.state() == AlarmSound::State::Checking, false);
     QTest::qWait(50);
-    qunsetenv("GST_PLUGIN_SYSTEM_PATH_1_0");
-    qunsetenv("GST_PLUGIN_PATH_1_0");
-    qunsetenv("GST_REGISTRY_1_0");
 
     // One entry says why; no player was ever made in this process.
     QCOMPARE(log.entries().size(), size_t(1));
-    QVERIFY(log.entries().front().text.startsWith(AlarmTexts::SoundUnavailable));
-    if (!reason.isEmpty())
-        QCOMPARE(log.entries().front().text, AlarmTexts::SoundUnavailable + reason);
+    if (said.isEmpty())
+        QVERIFY(log.entries().front().text.startsWith(AlarmTexts::SoundFileUnplayable + sound));
+    else
+        QCOMPARE(log.entries().front().text, said);
     QVERIFY(!alarm.findChild<QMediaPlayer*>());
 }
 
@@ -123,18 +136,24 @@ void TestAlarmSound::workingAudioPlays()
     ManualClock clock;
     RunLog log(clock);
     AlarmSound alarm(log);
-    alarm.play(sound);
+    // A folder chosen as the sound first: refused with one entry, the next file still plays.
+    alarm.play(dir.path());
     QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs + 2000);
     if (alarm.state() == AlarmSound::State::Unavailable) {
         // A machine without any audio output: that is said once, plainly.
         QCOMPARE(log.entries().size(), size_t(1));
         QSKIP(qPrintable(u"this machine cannot play sound: "_s + log.entries().front().text));
     }
-    QCOMPARE(alarm.state(), AlarmSound::State::Ready);
+    QCOMPARE(log.entries().size(), size_t(1));
+    QVERIFY(log.entries().front().text.startsWith(AlarmTexts::SoundFileUnplayable + dir.path()));
+    alarm.play(sound);
+    QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs + 2000);
+    if (alarm.state() != AlarmSound::State::Ready) // no decoder for even a plain WAV
+        QSKIP(qPrintable(u"this machine cannot play sound: "_s + log.entries().back().text));
     auto* player = alarm.findChild<QMediaPlayer*>(u"媒体播放_告警"_s);
     QVERIFY(player);
     QCOMPARE(player->source(), QUrl::fromLocalFile(sound));
-    QVERIFY(log.entries().empty());
+    QCOMPARE(log.entries().size(), size_t(1));
 }
 
 void TestAlarmSound::carriedSoundIsWrittenAndLoads()

@@ -1,6 +1,5 @@
 #include "tst_settingswindow.h"
 
-#include "agentfarm.h"
 #include "base/iothread.h"
 #include "base/runlog.h"
 #include "base/settings.h"
@@ -10,6 +9,7 @@
 #include "riglink/commandbatch.h"
 #include "riglink/monitorservice.h"
 #include "riglink/rigregistry.h"
+#include "support/agentfarm.h"
 #include "support/manualclock.h"
 #include "support/recordingprompter.h"
 #include "support/testaddresses.h"

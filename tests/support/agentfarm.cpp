@@ -1,4 +1,4 @@
-#include "agentfarm.h"
+#include "support/agentfarm.h"
 
 #include <QFileInfo>
 
