@@ -109,22 +109,26 @@ void AlarmSettingsWindow::buildControls()
     m_offline =
         checkBox(items, QStringLiteral("选择框_断线告警"), AlarmTexts::Offline, QRect(8, 52, 312, 24));
     m_temperature = numberEdit(items, QStringLiteral("编辑框_告警温度"), QRect(8, 84, 56, 24), WholeNumber);
-    label(items, QStringLiteral("标签_温度告警"), AlarmTexts::TemperatureHelp, QRect(80, 84, 448, 24));
-    label(items, QStringLiteral("标签_算力预警说明"), AlarmTexts::RateHelp, QRect(8, 118, 520, 24));
+    // The two long help texts do not fit one line in any common font: they
+    // wrap into the room up to the next row, so nothing is cut off.
+    label(items, QStringLiteral("标签_温度告警"), AlarmTexts::TemperatureHelp, QRect(80, 80, 456, 36))
+        ->setWordWrap(true);
+    label(items, QStringLiteral("标签_算力预警说明"), AlarmTexts::RateHelp, QRect(8, 114, 528, 34))
+        ->setWordWrap(true);
     m_zecXmrRate = Threshold{
         numberEdit(items, QStringLiteral("编辑框_ZEC或XMR阈值"), QRect(8, 148, 56, 24), WholeNumber),
         ZecXmrRateLimit,
         AlarmTexts::ZecXmrTooLargeTitle,
         AlarmTexts::ZecXmrTooLarge,
         {}};
-    label(items, QStringLiteral("标签_ZEC或XMR"), AlarmTexts::ZecXmrRate, QRect(71, 148, 168, 24));
+    label(items, QStringLiteral("标签_ZEC或XMR"), AlarmTexts::ZecXmrRate, QRect(71, 148, 184, 24));
     m_ethRate = Threshold{
         numberEdit(items, QStringLiteral("编辑框_ETH或ETC阈值"), QRect(259, 148, 56, 24), WholeNumber),
         EthRateLimit,
         AlarmTexts::EthTooLargeTitle,
         AlarmTexts::EthTooLarge,
         {}};
-    label(items, QStringLiteral("标签_ETH或ETC"), AlarmTexts::EthRate, QRect(322, 148, 160, 24));
+    label(items, QStringLiteral("标签_ETH或ETC"), AlarmTexts::EthRate, QRect(322, 148, 214, 24));
 
     // The sound and popup groups have no caption: their switch sits on the top edge.
     QGroupBox* sound = groupBox(this, QStringLiteral("分组框_声音"), {}, QRect(8, 244, 544, 103));

@@ -32,6 +32,15 @@ QString AlarmSound::soundCheckProgram()
 
 void AlarmSound::play(const QString& file)
 {
+    if (!QFileInfo::exists(file)) {
+        // Said once while it stays missing; the operator may put it back.
+        if (!m_missing.contains(file)) {
+            m_missing.insert(file);
+            m_log.add(AlarmTexts::SoundFileMissing + QDir::toNativeSeparators(file));
+        }
+        return;
+    }
+    m_missing.remove(file);
     if (m_unplayable.contains(file))
         return;
     switch (m_state) {
@@ -127,11 +136,6 @@ void AlarmSound::refuse(const QString& file, const QString& reason)
 
 void AlarmSound::playNow(const QString& file)
 {
-    if (!QFileInfo::exists(file)) {
-        // Only this file is missing; another alarm's sound may still play.
-        m_log.note(AlarmTexts::SoundFileMissing + QDir::toNativeSeparators(file));
-        return;
-    }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_player->setObjectName(QStringLiteral("媒体播放_告警"));

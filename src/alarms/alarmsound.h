@@ -15,7 +15,8 @@ class RunLog;
 // crashes takes down the check, never the monitor. A backend that crashes or
 // hangs gives one run-log entry and no sound for the rest of the run; a file
 // the backend cannot play (a folder, not a sound) gives one entry and is not
-// tried again, while other files still are.
+// tried again, while other files still are; a missing file gives one entry
+// until it is there again.
 class AlarmSound : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ private:
     QString m_checking; // the file the check loads
     QString m_pending;  // file to play once the check has passed
     QSet<QString> m_unplayable;
+    QSet<QString> m_missing; // told already
     QProcess* m_check = nullptr;
     QMediaPlayer* m_player = nullptr;
 };

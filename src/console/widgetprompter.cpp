@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 WidgetPrompter::WidgetPrompter(QWidget* parentWindow)
 {
     m_queue->parent = parentWindow;
@@ -28,7 +32,8 @@ void WidgetPrompter::ask(const QString& title, const QString& question, std::fun
 {
     // A question always answers, even when the caller passed no callback.
     if (!onAnswer)
-        onAnswer = [](bool) {};
+        onAnswer = [](bool) {
+        };
     enqueue({QMessageBox::Question, title, question, std::move(onAnswer)});
 }
 
@@ -47,19 +52,28 @@ void WidgetPrompter::showNext(const std::shared_ptr<Queue>& queue)
     QMessageBox* box = make(*queue, message);
     queue->open = box;
 
+    // Answered once: by the button, or "no" when the window the box sat over
+    // closes and takes the box with it; either way the next message follows.
     std::weak_ptr<Queue> weak = queue;
-    QObject::connect(box, &QDialog::finished, box, [box, weak, onAnswer = std::move(message.onAnswer)] {
-        if (onAnswer) {
-            QAbstractButton* clicked = box->clickedButton();
-            onAnswer(clicked && box->standardButton(clicked) == QMessageBox::Yes);
-        }
-        if (const auto queue = weak.lock()) {
-            queue->open = nullptr;
-            showNext(queue);
-        }
+    auto settle =
+        std::make_shared<std::function<void(bool)>>([weak, onAnswer = std::move(message.onAnswer)](bool yes) {
+            if (onAnswer)
+                onAnswer(yes);
+            if (const auto queue = weak.lock()) {
+                queue->open = nullptr;
+                showNext(queue);
+            }
+        });
+    QObject::connect(box, &QDialog::finished, box, [box, settle] {
+        QAbstractButton* clicked = box->clickedButton();
+        std::exchange(*settle, {})(clicked && box->standardButton(clicked) == QMessageBox::Yes);
     });
-    // Modal over the main window; before the window exists (start-up
-    // messages) modal to the whole program. Neither waits here.
+    QObject::connect(box, &QObject::destroyed, [settle] {
+        if (*settle)
+            std::exchange(*settle, {})(false);
+    });
+    // Modal over its window; before the window exists (start-up messages)
+    // modal to the whole program. Neither waits here.
     if (box->parentWidget()) {
         box->open();
     } else {
@@ -75,9 +89,12 @@ QMessageBox* WidgetPrompter::make(const Queue& queue, const Message& message)
     QString caption = message.title;
     if (caption.isEmpty())
         caption = main ? main->windowTitle() : QGuiApplication::applicationDisplayName();
-    // While the main window hides in the tray a box over it would stay hidden
-    // too: it goes over the window the operator works in (the password window).
-    QWidget* parent = main && !main->isVisible() ? QApplication::activeWindow() : main;
+    // Over the window the operator works in: a window that stays on top (the
+    // alarm settings) would cover a box over the main window, and while the
+    // main window hides in the tray a box over it would stay hidden too.
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent && main && main->isVisible())
+        parent = main;
 
     const bool question = message.icon == QMessageBox::Question;
     auto* box = new QMessageBox(message.icon, caption, message.text,

@@ -216,6 +216,7 @@ void AlarmPopupTest::noticesTogetherShowTheLastOnce()
         AlarmNotice dropped = notice(u"断线提示"_s, u"rig%1"_s.arg(i));
         dropped.playSound = true;
         dropped.soundFile = fx.path(u"ring%1.mp3"_s.arg(i));
+        QVERIFY(writeBytes(dropped.soundFile, "ID3"));
         channel.present(dropped);
     }
     QVERIFY(!channel.popup());

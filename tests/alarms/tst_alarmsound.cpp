@@ -60,22 +60,25 @@ private slots:
 void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown_data()
 {
     QTest::addColumn<QString>("computer");
-    QTest::addColumn<QString>("said"); // the run log's entry; empty: begins with the file's refusal
+    QTest::addColumn<QString>("said");  // the run log's entry, or its start when the file follows
+    QTest::addColumn<bool>("wholeRun"); // no sound for the rest of the run, or only not this file
     // A check that crashes stands for a backend that crashes in the player.
     QTest::newRow("backend crashes") << u"crash"_s
-                                     << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed;
+                                     << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed << true;
     QTest::newRow("no check program")
-        << u"missing"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckMissing;
+        << u"missing"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckMissing << true;
     QTest::newRow("no audio plugins")
-        << u"no plugins"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed;
+        << u"no plugins"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed << true;
     // The backend answers that it cannot read the file: that file is refused, not the sound.
-    QTest::newRow("a folder as the sound") << u"folder"_s << QString();
+    QTest::newRow("a folder as the sound") << u"folder"_s << AlarmTexts::SoundFileUnplayable << false;
+    QTest::newRow("no such file") << u"no file"_s << AlarmTexts::SoundFileMissing << false;
 }
 
 void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
 {
     QFETCH(QString, computer);
     QFETCH(QString, said);
+    QFETCH(bool, wholeRun);
 
     QTemporaryDir dir;
     // Later tests need the plugins back, also when this one fails.
@@ -100,8 +103,10 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
     } else if (computer == u"missing") {
         program = dir.filePath(u"rigmonitor-soundcheck"_s);
     }
-    const QString sound = computer == u"folder" ? dir.path() : dir.filePath(u"ring.wav"_s);
-    if (computer != u"folder")
+    const QString sound = computer == u"folder"    ? dir.path()
+                          : computer == u"no file" ? dir.filePath(u"gone.mp3"_s)
+                                                   : dir.filePath(u"ring.wav"_s);
+    if (sound.endsWith(u".wav"))
         QVERIFY(writeSilence(sound));
 
     ManualClock clock;
@@ -112,7 +117,7 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
 
     alarm.play(sound);
     QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs + 2000);
-    QCOMPARE(alarm.state(), said.isEmpty() ? AlarmSound::State::Unchecked : AlarmSound::State::Unavailable);
+    QCOMPARE(alarm.state(), wholeRun ? AlarmSound::State::Unavailable : AlarmSound::State::Unchecked);
     // The same file again starts no second check.
     alarm.play(sound);
     alarm.play(sound);
@@ -121,10 +126,10 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
 
     // One entry says why; no player was ever made in this process.
     QCOMPARE(log.entries().size(), size_t(1));
-    if (said.isEmpty())
-        QVERIFY(log.entries().front().text.startsWith(AlarmTexts::SoundFileUnplayable + sound));
-    else
+    if (wholeRun)
         QCOMPARE(log.entries().front().text, said);
+    else
+        QVERIFY(log.entries().front().text.startsWith(said + sound));
     QVERIFY(!alarm.findChild<QMediaPlayer*>());
 }
 

@@ -45,7 +45,8 @@ private slots:
     void promptAnswers_data();
     void promptAnswers();
     void promptMessages();
-    void promptWhileWindowInTray();
+    void promptOverTheWindowInUse_data();
+    void promptOverTheWindowInUse();
     void promptOneBoxAtATime();
     void promptButtonsSpeakChinese();
     void secondStartMessageComesFirst();

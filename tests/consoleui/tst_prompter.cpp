@@ -112,25 +112,55 @@ void TestConsoleUi::promptMessages()
     QTRY_VERIFY(!openBox());
 }
 
-void TestConsoleUi::promptWhileWindowInTray()
+void TestConsoleUi::promptOverTheWindowInUse_data()
 {
-    // The main window hides in the tray; the operator works in another window.
+    QTest::addColumn<bool>("mainShown");
+    QTest::addColumn<bool>("onTop");
+    // The main window hides in the tray; the operator types his password.
+    QTest::newRow("main window in the tray") << false << false;
+    // A window that stays on top (the alarm settings) would cover a box over the main window.
+    QTest::newRow("on-top window over the main window") << true << true;
+}
+
+void TestConsoleUi::promptOverTheWindowInUse()
+{
+    QFETCH(bool, mainShown);
+    QFETCH(bool, onTop);
+
     QWidget mainWindow;
+    if (mainShown) {
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    }
     WidgetPrompter prompter(&mainWindow);
-    QWidget passwordWindow;
-    passwordWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&passwordWindow));
-    QApplication::setActiveWindow(&passwordWindow);
-    QTRY_COMPARE(QApplication::activeWindow(), &passwordWindow);
+    auto* working = new QWidget(nullptr, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+    working->show();
+    QVERIFY(QTest::qWaitForWindowExposed(working));
+    QApplication::setActiveWindow(working);
+    QTRY_COMPARE(QApplication::activeWindow(), working);
 
     prompter.warn(u"密码"_s, u"密码错误"_s);
-    // The box goes over the window in view, not over the hidden one.
+    // The box goes over the window in use.
     QVERIFY(!mainWindow.findChild<QMessageBox*>());
-    QMessageBox* box = passwordWindow.findChild<QMessageBox*>();
+    QMessageBox* box = working->findChild<QMessageBox*>();
     QVERIFY(box);
     QTRY_VERIFY(box->isVisible());
     box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(!passwordWindow.findChild<QMessageBox*>());
+    QTRY_VERIFY(!working->findChild<QMessageBox*>());
+
+    // That window closes under an open question: it answers no, and the next message still shows.
+    QApplication::setActiveWindow(working);
+    QTRY_COMPARE(QApplication::activeWindow(), working);
+    std::optional<bool> answer;
+    prompter.ask({}, u"是否保存"_s, [&](bool yes) { answer = yes; });
+    prompter.inform(u"信息"_s, u"下一条"_s);
+    QTRY_VERIFY(working->findChild<QMessageBox*>());
+    delete working;
+    QCOMPARE(answer, std::optional(false));
+    QTRY_VERIFY(openBox());
+    QCOMPARE(openBox()->text(), u"下一条"_s);
+    openBox()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!openBox());
 }
 
 void TestConsoleUi::promptOneBoxAtATime()
@@ -170,8 +200,10 @@ void TestConsoleUi::promptButtonsSpeakChinese()
     prompter.ask({}, u"是否关闭监控器"_s, [](bool) {});
     QMessageBox* box = window.findChild<QMessageBox*>();
     QVERIFY(box);
-    QVERIFY2(box->button(QMessageBox::Yes)->text().startsWith(u"是"_s), qPrintable(box->button(QMessageBox::Yes)->text()));
-    QVERIFY2(box->button(QMessageBox::No)->text().startsWith(u"否"_s), qPrintable(box->button(QMessageBox::No)->text()));
+    QVERIFY2(box->button(QMessageBox::Yes)->text().startsWith(u"是"_s),
+             qPrintable(box->button(QMessageBox::Yes)->text()));
+    QVERIFY2(box->button(QMessageBox::No)->text().startsWith(u"否"_s),
+             qPrintable(box->button(QMessageBox::No)->text()));
     box->close();
     QTRY_VERIFY(!window.findChild<QMessageBox*>());
 }
