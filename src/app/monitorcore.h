@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "metrics/metricsserver.h"
 #include "riglink/monitorservice.h"
+#include "web/webclient.h"
 
 #include <QString>
 
@@ -39,6 +40,7 @@ public:
     LogFile logFile;
     RunLog runLog;
     IoThread io;
+    WebClient web{clock}; // every web request of the program
     MonitorService service;
     MetricsServer metrics; // listens only with an endpoint
     StopSignals stopSignals;

@@ -9,6 +9,8 @@ inline const QString Config = QStringLiteral("config.ini");
 inline const QString Log = QStringLiteral("LanmaiMonitor.log");
 // The alarm sound played when the settings name no other file.
 inline const QString AlarmSound = QStringLiteral("RING.mp3");
+// The push alarms' count of the day (section "day"), so a restart keeps it.
+inline const QString PushCount = QStringLiteral("lanmai.ini");
 // Beside the executable: the installation's settings, read only.
 inline const QString Install = QStringLiteral("install.ini");
 

@@ -23,6 +23,8 @@ inline const QString SectionMonitor = QStringLiteral("监控器");
 inline const QString SectionTray = QStringLiteral("Tray");
 inline const QString SectionBatchFill = QStringLiteral("批量设置");
 inline const QString SectionAlarms = QStringLiteral("告警设置");
+inline const QString SectionWeChat = QStringLiteral("WeChat");
+inline const QString SectionPush = QStringLiteral("推送服务");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
@@ -65,5 +67,26 @@ inline const SettingKey AlarmSoundFile{SectionAlarms, QStringLiteral("音频地�
 inline const SettingKey AlarmPopupOn{SectionAlarms, QStringLiteral("弹窗告警")};
 inline const SettingKey AlarmPopupSeconds{SectionAlarms, QStringLiteral("停留时间")};
 inline const SettingKey AlarmPopupOnTop{SectionAlarms, QStringLiteral("弹窗总在前")};
+
+// WeChat: the phone binding of the push alarms ("Reg" is "真" once it is complete).
+inline const SettingKey WeChatRegistered{SectionWeChat, QStringLiteral("Reg")};
+inline const SettingKey WeChatPhone{SectionWeChat, QStringLiteral("phone")};
+
+// 推送服务: the push service (the installation supplies it; docs/push-service.md).
+// No 查询地址: push is not configured.
+inline const SettingKey PushLookupAddress{SectionPush, QStringLiteral("查询地址")};
+inline const SettingKey PushRegisterAddress{SectionPush, QStringLiteral("注册地址")};
+inline const SettingKey PushTokenAddress{SectionPush, QStringLiteral("令牌地址")};
+inline const SettingKey PushTemplateAddress{SectionPush, QStringLiteral("模板消息地址")};
+inline const SettingKey PushCustomerAddress{SectionPush, QStringLiteral("客服消息地址")};
+inline const SettingKey PushCountAddress{SectionPush, QStringLiteral("计数地址")};
+inline const SettingKey PushSummaryAddress{SectionPush, QStringLiteral("汇总地址")};
+inline const SettingKey PushRigAddress{SectionPush, QStringLiteral("矿机上传地址")};
+inline const SettingKey PushFollowAddress{SectionPush, QStringLiteral("服务号地址")};
+inline const SettingKey PushAccessKey{SectionPush, QStringLiteral("访问密钥")};
+inline const SettingKey PushTemplateId{SectionPush, QStringLiteral("模板标识")};
+inline const SettingKey PushCustomerAccount{SectionPush, QStringLiteral("客服账号")};
+inline const SettingKey PushDailyCap{SectionPush, QStringLiteral("每日上限")};
+inline const SettingKey PushRigMinutes{SectionPush, QStringLiteral("上传间隔")};
 
 } // namespace SettingKeys

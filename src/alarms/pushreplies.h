@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The push service's replies, read with the patterns the service is built to
+// (docs/push-service.md); a member that is missing reads as empty.
+namespace PushReplies {
+
+// The phone lookup's "code" values.
+inline constexpr int CodeNotBound = 0;
+inline constexpr int CodeBound = 1;
+
+struct Lookup {
+    QString code; // one digit; empty when the reply has none
+    QString email;
+    QString weChat;
+    QString openId;
+
+    bool bound() const { return code == QString::number(CodeBound); }
+    bool notBound() const { return code == QString::number(CodeNotBound); }
+};
+
+Lookup lookup(const QString& reply);
+// The registration's "msg".
+QString registrationMessage(const QString& reply);
+QString accessToken(const QString& reply);
+// Seconds the token is good for ("expires_in"); nullopt when the reply says none.
+std::optional<int> expiresIn(const QString& reply);
+// "errcode" as the reply writes it (a number, or text); empty when absent.
+QString errCode(const QString& reply);
+// "nub" (sent today) and "max" (the service's daily limit); nullopt unless a whole number.
+std::optional<int> sentToday(const QString& reply);
+std::optional<int> serviceDailyLimit(const QString& reply);
+
+} // namespace PushReplies
