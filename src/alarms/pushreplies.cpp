@@ -16,7 +16,7 @@ std::optional<int> wholeNumber(const QString& text)
 
 } // namespace
 
-Lookup lookup(const QString& reply)
+PushBinding lookup(const QString& reply)
 {
     return {Pattern::cut(PushTexts::CodeReply, reply), Pattern::cut(PushTexts::EmailReply, reply),
             Pattern::cut(PushTexts::WeChatReply, reply), Pattern::cut(PushTexts::OpenIdReply, reply)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/pushbinding.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,21 +10,8 @@
 // (docs/push-service.md); a member that is missing reads as empty.
 namespace PushReplies {
 
-// The phone lookup's "code" values.
-inline constexpr int CodeNotBound = 0;
-inline constexpr int CodeBound = 1;
-
-struct Lookup {
-    QString code; // one digit; empty when the reply has none
-    QString email;
-    QString weChat;
-    QString openId;
-
-    bool bound() const { return code == QString::number(CodeBound); }
-    bool notBound() const { return code == QString::number(CodeNotBound); }
-};
-
-Lookup lookup(const QString& reply);
+// The phone lookup's reply: the binding as the service knows it.
+PushBinding lookup(const QString& reply);
 // The registration's "msg".
 QString registrationMessage(const QString& reply);
 QString accessToken(const QString& reply);
