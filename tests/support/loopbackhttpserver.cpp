@@ -236,13 +236,13 @@ private:
 LoopbackHttpServer::LoopbackHttpServer(Scheme scheme, QObject* parent) : QTcpServer(parent), m_scheme(scheme)
 {}
 
-bool LoopbackHttpServer::start()
+bool LoopbackHttpServer::start(quint16 port)
 {
     if (m_scheme == Scheme::Https && !TestCertificate::shared().isValid()) {
         m_error = TestCertificate::shared().error;
         return false;
     }
-    if (!listen(QHostAddress::LocalHost, 0)) {
+    if (!listen(QHostAddress::LocalHost, port)) {
         m_error = errorString();
         return false;
     }

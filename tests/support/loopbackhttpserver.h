@@ -66,8 +66,8 @@ public:
 
     explicit LoopbackHttpServer(Scheme scheme = Scheme::Http, QObject* parent = nullptr);
 
-    // Listens on 127.0.0.1, port 0; false (with errorText()) when it cannot.
-    bool start();
+    // Listens on 127.0.0.1, on `port` (0: a free one); false (with errorText()) when it cannot.
+    bool start(quint16 port = 0);
     QString errorText() const { return m_error; }
     // "http://127.0.0.1:PORT" followed by `pathAndQuery`.
     QString url(const QString& pathAndQuery = QString()) const;

@@ -31,7 +31,7 @@ public:
     static inline const QByteArray RigPath = "/rig";
 
     LoopbackPushService();
-    bool start() { return m_server.start(); }
+    bool start(quint16 port = 0) { return m_server.start(port); }
     LoopbackHttpServer& server() { return m_server; }
 
     // Writes every address, the access key, template identifier and
