@@ -3,8 +3,8 @@
 struct AlarmNotice;
 
 // Where notices leave the rules. The program passes nullptr for a channel it
-// has not got (no window: no presenter; no push service yet: no sink), and
-// notices for it are dropped; the run log has them either way.
+// has not got (no window: no presenter), and notices for it are dropped; the
+// run log has them either way. The push sink is PushChannel.
 
 // The popup and the sound. present() is called only when the notice's
 // showPopup or playSound is set.

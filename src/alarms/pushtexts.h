@@ -70,6 +70,15 @@ inline const QString AssociationFailed = QStringLiteral("启动微信关联失�
 inline const QString CapReached = QStringLiteral("超过每日微信发送%1条上限，不能继续发送，0点后恢复。");
 inline const QString Sent = QStringLiteral("微信告警发送成功。");
 inline const QString SendFailed = QStringLiteral("微信告警发送失败，错误为：");
+// The push channel's own lines when a service answers badly or not at all;
+// the reason (WebAnswer::errorText, or UnreadableReply) follows.
+inline const QString AssociationNoReply = QStringLiteral("启动微信关联失败，推送服务没有正常应答：");
+inline const QString UnreadableReply = QStringLiteral("应答内容无法识别");
+inline const QString TokenFailed = QStringLiteral("微信告警发送失败，无法取得访问令牌，%1条告警未发送：");
+inline const QString CountFailed = QStringLiteral("微信发送计数查询失败，按本机计数继续：");
+// lanmai.ini: the path follows.
+inline const QString CountFileUnreadable = QStringLiteral("微信发送计数文件无法读取，今日从0开始计数：");
+inline const QString CountFileUnsaved = QStringLiteral("微信发送计数无法保存，重新启动后将从0开始计数：");
 
 // Reply members, read with these patterns (group 1 of the first match).
 inline const QString CodeReply = QStringLiteral("\"code\":(\\d),");

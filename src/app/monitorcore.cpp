@@ -1,5 +1,6 @@
 #include "app/monitorcore.h"
 
+#include "alarms/machineid.h"
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "base/prompter.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +23,12 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
 {
     runLog.setLogFile(&logFile);
     IniFile::removeStaleSaves(settings.configPath());
+    push = std::make_unique<PushChannel>(settings, web, clock, runLog,
+                                         QFileInfo(settings.configPath()).absolutePath(), MachineId::of());
+    QObject::connect(&service, &MonitorService::runningChanged, push.get(), [this](bool running) {
+        if (running)
+            push->associate();
+    });
     QObject::connect(&settings, &Settings::saveFailed, &service, [this, &prompter](const QString& message) {
         runLog.add(message);
         prompter.warn(ConsoleTexts::SettingsTitle, message);
@@ -60,7 +68,7 @@ MonitorCore::~MonitorCore()
 
 void MonitorCore::startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinimised windowMinimised)
 {
-    alarms = std::make_unique<AlarmRules>(service.registry(), settings, clock, runLog, presenter, nullptr,
+    alarms = std::make_unique<AlarmRules>(service.registry(), settings, clock, runLog, presenter, push.get(),
                                           std::move(windowMinimised));
     QObject::connect(&service, &MonitorService::runningChanged, alarms.get(), &AlarmRules::setServiceRunning);
     alarms->setServiceRunning(service.isRunning());

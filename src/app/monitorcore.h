@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/alarmrules.h"
+#include "alarms/pushchannel.h"
 #include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
@@ -31,8 +32,8 @@ public:
     MonitorCore(const CommandLineOptions& options, Prompter& prompter);
     ~MonitorCore();
 
-    // The alarm rules over the registry: notices go to the run log, and to
-    // presenter (popup and sound) when the front end has one.
+    // The alarm rules over the registry: notices go to the run log, to the
+    // push channel, and to presenter (popup and sound) when the front end has one.
     void startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinimised windowMinimised);
 
     SystemClock clock;
@@ -44,5 +45,8 @@ public:
     MonitorService service;
     MetricsServer metrics; // listens only with an endpoint
     StopSignals stopSignals;
+    // The phone alarms; associates at every start of the service. The
+    // binding window runs associate() again after a binding.
+    std::unique_ptr<PushChannel> push;
     std::unique_ptr<AlarmRules> alarms;
 };

@@ -2,10 +2,14 @@
 // operator sees in the headless run log when rigs come, go and come back.
 #include "processes.h"
 
+#include "alarms/pushtexts.h"
 #include "base/cp936.h"
+#include "base/settings.h"
 #include "metrics/metricstexts.h"
+#include "support/loopbackpushservice.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -41,6 +45,7 @@ private slots:
     void metricsEndpointServesTheFarm();
     void stopSignalEndsCleanly_data();
     void stopSignalEndsCleanly();
+    void phoneAlarmFromTheRunningMonitor();
 
 private:
     TestProcess* startMonitor(const QStringList& extra = {});
@@ -267,6 +272,42 @@ void TestMonitorProcesses::metricsEndpointServesTheFarm()
     QSignalSpy done(reply.get(), &QNetworkReply::finished);
     QVERIFY(reply->isFinished() || done.wait(10000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
+void TestMonitorProcesses::phoneAlarmFromTheRunningMonitor()
+{
+    const QString phone = QStringLiteral("13812345678");
+    const QString openId = QStringLiteral("oX8k2-operator-of-this-farm");
+    LoopbackPushService push;
+    QVERIFY(push.start());
+    push.bindPhone(phone, {{}, {}, openId});
+    {
+        Settings settings(m_dir->filePath(QStringLiteral("config.ini")),
+                          m_dir->filePath(QStringLiteral("install.ini")));
+        push.configure(settings);
+        settings.setFlag(SettingKeys::WeChatRegistered, true);
+        settings.setValue(SettingKeys::WeChatPhone, phone);
+    }
+
+    // The service's start associates the monitor with the operator's phone.
+    TestProcess* monitor = startMonitor({QStringLiteral("--start")});
+    QTRY_COMPARE_WITH_TIMEOUT(push.queries(LoopbackPushService::CountPath).size(), 1, 10000);
+    QCOMPARE(push.queries(LoopbackPushService::LookupPath).size(), 1);
+
+    // The farm's last rig drops off: the monitor fault reaches the phone.
+    TestProcess* agent = startAgent(QStringLiteral("lone"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 1, 15000);
+    agent->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(push.templateMessages().size(), 1, 15000);
+    const QJsonObject message = push.templateMessages().first();
+    QCOMPARE(message[u"touser"].toString(), openId);
+    QCOMPARE(message[u"data"].toObject()[u"first"].toObject()[u"value"].toString(),
+             QStringLiteral("监控故障告警"));
+    QTRY_VERIFY(monitor->hasOut(PushTexts::Sent));
+    QTRY_VERIFY(logFileText().contains(PushTexts::Sent));
+    for (const QString& secret : {openId, push.accessKey, push.currentToken()})
+        QVERIFY2(!logFileText().contains(secret) && monitor->out().filter(secret).isEmpty(),
+                 qPrintable(secret));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorProcesses)

@@ -107,7 +107,10 @@ CannedAnswer LoopbackPushService::token()
     ++m_tokensIssued;
     m_tokenExpired = false;
     m_token = QStringLiteral("TOKEN-%1-secret").arg(m_tokensIssued);
-    return CannedAnswer::json("{\"access_token\":\"" + m_token.toUtf8() + "\",\"expires_in\":7200}");
+    CannedAnswer answer =
+        CannedAnswer::json("{\"access_token\":\"" + m_token.toUtf8() + "\",\"expires_in\":7200}");
+    answer.delayMs = tokenDelayMs;
+    return answer;
 }
 
 int LoopbackPushService::checkToken(const RecordedRequest& request)

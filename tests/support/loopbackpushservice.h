@@ -49,6 +49,9 @@ public:
     int tokensIssued() const { return m_tokensIssued; }
     QString currentToken() const { return m_token; }
 
+    // How long the token route takes to answer.
+    int tokenDelayMs = 0;
+
     // What the count query answers.
     int sentToday = 0;
     int dailyMax = 100;
