@@ -57,6 +57,8 @@ inline const QString Bound =
     QStringLiteral("您已成功将微信与监控端绑定，告警信息将会通过岚迈矿工服务号发送到您手机上");
 inline const QString RegisterFailed = QStringLiteral("微信告警绑定失败！");
 inline const QString TimedOut = QStringLiteral("微信绑定连接超时，请稍后再试！");
+// A reply that is not the service's JSON (a network's login page, a proxy's error page).
+inline const QString BadReply = QStringLiteral("微信绑定服务的回复无法识别，请检查推送服务地址后再试！");
 inline const QString RegisterOk = QStringLiteral("添加成功"); // the registration reply's "msg"
 // An existing binding: title, then WeChat ID + text + phone.
 inline const QString ExistingTitle = QStringLiteral("微信告警");
@@ -64,6 +66,10 @@ inline const QString Existing = QStringLiteral("，已成功绑定微信，绑�
 // No push service in the settings: said by the window and the association.
 inline const QString NotConfigured = QStringLiteral(
     "本监控器未配置微信告警服务（install.ini 的 [推送服务] 中没有查询地址），手机告警不会发送。");
+
+// Log file: a binding request that failed, before the reason.
+inline const QString LookupFailedNote = QStringLiteral("微信绑定：手机号验证失败，");
+inline const QString RegisterFailedNote = QStringLiteral("微信绑定：提交绑定信息失败，");
 
 // Run log.
 inline const QString AssociationFailed = QStringLiteral("启动微信关联失败，失败码：");

@@ -3,6 +3,8 @@
 #include "alarms/alarmsettings.h"
 #include "alarms/alarmsettingswindow.h"
 #include "alarms/alarmsound.h"
+#include "alarms/bindingwindow.h"
+#include "alarms/machineid.h"
 #include "alarms/popupandsound.h"
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
@@ -91,6 +93,20 @@ void wireAlarmSettings(MainWindow& window, Settings& settings, Prompter& prompte
     }
 }
 
+// 微信告警 in the menu bar and the tray menu: the binding window, or the
+// message about the binding this PC has already.
+void wirePhoneBinding(MainWindow& window, const BindingContext& context)
+{
+    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::WeChatAlarm,
+                                MenuTexts::TrayPrefix + MenuTexts::WeChatAlarm}) {
+        if (QAction* action = window.action(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &window,
+                             [&window, context] { BindingWindow::open(&window, context); });
+        }
+    }
+}
+
 // The way back from the tray asks for the restore password; 设置密码 changes it.
 void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter& prompter)
 {
@@ -136,6 +152,12 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     // In the tray or minimised, the operator is away: the taskbar rule lets alarms through.
     core.startAlarms(&alarmChannel, [&window] { return window.isMinimized() || !window.isVisible(); });
     wireAlarmSettings(window, core.settings, prompter, sound, defaultSound);
+    BindingContext binding{core.settings, core.web, prompter, core.runLog, MachineId::of(), {}, {}};
+    // No start-up association runs in this build: no binding is known (an
+    // empty function reads as none), and a new binding is associated at the next start.
+    binding.currentBinding = nullptr;
+    binding.onBound = nullptr;
+    wirePhoneBinding(window, binding);
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
 

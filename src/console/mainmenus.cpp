@@ -39,6 +39,8 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
     QMenu* alarms = addMenu(bar, MenuAlarms);
     add(alarms, m, AlarmParameters);
     add(alarms, m, WeChatAlarm);
+    // E-mail alarms go through the push service (registered with the phone binding): no command here.
+    add(alarms, m, EmailAlarm)->setVisible(false);
 
     QMenu* update = addMenu(bar, MenuUpdate);
     add(update, m, UpdateProgram);

@@ -34,6 +34,7 @@ inline const QString SearchRigs = QStringLiteral("搜索矿机");
 inline const QString FindNext = QStringLiteral("下一个");
 inline const QString AlarmParameters = QStringLiteral("告警参数");
 inline const QString WeChatAlarm = QStringLiteral("微信告警");
+inline const QString EmailAlarm = QStringLiteral("邮箱告警");
 inline const QString UpdateProgram = QStringLiteral("更新程序");
 inline const QString ProfitCalculator = QStringLiteral("收益计算");
 inline const QString PriceYield = QStringLiteral("价格收益");

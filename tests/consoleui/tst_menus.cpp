@@ -63,7 +63,8 @@ void TestConsoleUi::menus_data()
                               << QStringList{u"全部选择\tCtrl+A"_s, u"全部取消\tCtrl+G"_s,
                                              u"反向选择\tCtrl+K"_s, u"-"_s,
                                              u"搜索矿机\tCtrl+F"_s, u"下一个\tCtrl+N"_s};
-    QTest::newRow("告警设置") << u"告警设置"_s << 3 << bar << QStringList{u"告警参数"_s, u"微信告警"_s};
+    QTest::newRow("告警设置") << u"告警设置"_s << 3 << bar
+                              << QStringList{u"告警参数"_s, u"微信告警"_s, u"~邮箱告警"_s};
     QTest::newRow("批量更新") << u"批量更新"_s << 4 << bar << QStringList{u"更新程序"_s};
     QTest::newRow("工具") << u"工具"_s << 5 << bar
                           << QStringList{u"~收益计算"_s, u"价格收益"_s, u"收益对比"_s};
