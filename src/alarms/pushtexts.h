@@ -71,6 +71,16 @@ inline const QString CapReached = QStringLiteral("超过每日微信发送%1条�
 inline const QString Sent = QStringLiteral("微信告警发送成功。");
 inline const QString SendFailed = QStringLiteral("微信告警发送失败，错误为：");
 
+// Status uploads. The run log: a round of per-rig uploads still running when
+// the next is due (that one is let pass).
+inline const QString UploadRoundSkipped = QStringLiteral("上一轮矿机状态上传尚未完成，本轮跳过。");
+// The log file only, at most one line per round:
+// rigs in the round, rigs failed, then why the first one failed.
+inline const QString UploadRigsFailed = QStringLiteral("矿机状态上传：%1 台中 %2 台失败，%3");
+// Added when the round ended early after failures in a row: rigs not sent.
+inline const QString UploadRoundAbandoned = QStringLiteral("；连续失败，本轮其余 %1 台不再上传");
+inline const QString UploadSummaryFailed = QStringLiteral("矿场汇总上传失败，%1");
+
 // Reply members, read with these patterns (group 1 of the first match).
 inline const QString CodeReply = QStringLiteral("\"code\":(\\d),");
 inline const QString EmailReply = QStringLiteral("\"Email\":\"(.*?)\",");

@@ -32,6 +32,7 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
         // main window answers a close by going to the tray.
         QCoreApplication::exit(0);
     });
+    QObject::connect(&service, &MonitorService::runningChanged, &uploads, &StatusUploads::setServiceRunning);
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};

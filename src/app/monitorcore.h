@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/alarmrules.h"
+#include "alarms/statusuploads.h"
 #include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
@@ -45,4 +46,6 @@ public:
     MetricsServer metrics; // listens only with an endpoint
     StopSignals stopSignals;
     std::unique_ptr<AlarmRules> alarms;
+    // The farm's status for the push service, while the service runs.
+    StatusUploads uploads{service.registry(), settings, web, clock, runLog};
 };
