@@ -3,6 +3,7 @@
 #include "alarms/bindingchecks.h"
 #include "alarms/pushconfig.h"
 #include "alarms/pushreplies.h"
+#include "alarms/pushrequests.h"
 #include "alarms/pushtexts.h"
 #include "base/prompter.h"
 #include "base/runlog.h"
@@ -10,24 +11,8 @@
 #include "web/webclient.h"
 
 #include <QJsonDocument>
-#include <QUrl>
 
 namespace {
-
-using QueryItems = QList<std::pair<QString, QString>>;
-
-// The address as it stands, with the query after "?" (or "&" when it has
-// one): typed text never adds an item of its own.
-QString withQuery(const QString& address, const QueryItems& items)
-{
-    QString query;
-    for (const auto& [key, value] : items) {
-        if (!query.isEmpty())
-            query += u'&';
-        query += key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
-    }
-    return address + (address.contains(u'?') ? u'&' : u'?') + query;
-}
 
 bool isJsonObject(const QByteArray& body)
 {
@@ -58,11 +43,8 @@ void BindingFlow::confirmPhone(const QString& phone)
         refuse(*fault);
         return;
     }
-    const PushConfig config = PushConfig::read(m_context.settings);
-    WebRequest request;
-    request.address = withQuery(config.lookupAddress, {{QStringLiteral("phone"), phone},
-                                                       {QStringLiteral("key"), config.accessKey},
-                                                       {QStringLiteral("code"), m_context.machineId}});
+    const WebRequest request =
+        PushRequests::lookup(PushConfig::read(m_context.settings), phone, m_context.machineId);
     begin(PushTexts::CheckingPhone);
     m_context.web.fetch(request, this, [this, phone](const WebAnswer& answer) { lookedUp(phone, answer); });
 }
@@ -78,12 +60,8 @@ void BindingFlow::registerDetails(const QString& weChat, const QString& email)
         refuse(*fault);
         return;
     }
-    const PushConfig config = PushConfig::read(m_context.settings);
-    WebRequest request;
-    request.address = withQuery(config.registerAddress, {{QStringLiteral("phone"), phone},
-                                                         {QStringLiteral("Email"), mail},
-                                                         {QStringLiteral("WeChat"), weChatId},
-                                                         {QStringLiteral("code"), m_context.machineId}});
+    const WebRequest request = PushRequests::registration(PushConfig::read(m_context.settings), phone, mail,
+                                                          weChatId, m_context.machineId);
     begin(phone + PushTexts::Submitting);
     m_context.web.fetch(request, this, [this, phone](const WebAnswer& answer) { registered(phone, answer); });
 }

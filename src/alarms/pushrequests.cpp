@@ -28,14 +28,23 @@ QString field(const QString& name, const QString& value, const QString& colour)
 
 QString withQuery(const QString& address, const QueryItems& items)
 {
-    QString query;
+    QString out = address;
+    // A fragment ends what is sent; the query goes before it.
+    if (const qsizetype hash = out.indexOf(u'#'); hash >= 0)
+        out.truncate(hash);
+    if (!out.contains(u'?'))
+        out += u'?';
+    else if (!out.endsWith(u'?') && !out.endsWith(u'&'))
+        out += u'&';
+    bool first = true;
     for (const auto& [key, value] : items) {
-        if (!query.isEmpty())
-            query += u'&';
-        query += QString::fromLatin1(QUrl::toPercentEncoding(key)) + u'=' +
-                 QString::fromLatin1(QUrl::toPercentEncoding(value));
+        if (!first)
+            out += u'&';
+        first = false;
+        out += QString::fromLatin1(QUrl::toPercentEncoding(key)) + u'=' +
+               QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
-    return address + (address.contains(u'?') ? u'&' : u'?') + query;
+    return out;
 }
 
 WebRequest lookup(const PushConfig& config, const QString& phone, const QString& code)
@@ -43,6 +52,16 @@ WebRequest lookup(const PushConfig& config, const QString& phone, const QString&
     WebRequest r;
     r.address = withQuery(config.lookupAddress,
                           {{u"phone"_s, phone}, {u"key"_s, config.accessKey}, {u"code"_s, code}});
+    return r;
+}
+
+WebRequest registration(const PushConfig& config, const QString& phone, const QString& email,
+                        const QString& weChat, const QString& code)
+{
+    WebRequest r;
+    r.address =
+        withQuery(config.registerAddress,
+                  {{u"phone"_s, phone}, {u"Email"_s, email}, {u"WeChat"_s, weChat}, {u"code"_s, code}});
     return r;
 }
 

@@ -10,7 +10,7 @@
 struct AlarmNotice;
 struct PushConfig;
 
-// The push channel's requests as docs/push-service.md writes them. Every value
+// The push service's requests as docs/push-service.md writes them. Every value
 // from outside (a stored phone, a rig's name, a service's openid) is
 // percent-encoded in a query and escaped in JSON, so it can never change what
 // the request or the message says.
@@ -19,11 +19,13 @@ namespace PushRequests {
 using QueryItems = QList<QPair<QString, QString>>;
 
 // The address as it stands with the items appended ("?", or "&" when it has
-// a query already); values UTF-8 and percent-encoded.
+// a query already; before a fragment); values UTF-8 and percent-encoded.
 QString withQuery(const QString& address, const QueryItems& items);
 
 // `code` is the PC's identifier (MachineId).
 WebRequest lookup(const PushConfig& config, const QString& phone, const QString& code);
+WebRequest registration(const PushConfig& config, const QString& phone, const QString& email,
+                        const QString& weChat, const QString& code);
 WebRequest token(const PushConfig& config, const QString& code);
 WebRequest count(const PushConfig& config, const QString& code);
 // A POST of a JSON message, UTF-8, to a WeChat message address with the token.

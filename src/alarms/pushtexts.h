@@ -86,6 +86,16 @@ inline const QString CountFailed = QStringLiteral("微信发送计数查询失�
 inline const QString CountFileUnreadable = QStringLiteral("微信发送计数文件无法读取，今日从0开始计数：");
 inline const QString CountFileUnsaved = QStringLiteral("微信发送计数无法保存，重新启动后将从0开始计数：");
 
+// Status uploads. The run log: a round of per-rig uploads still running when
+// the next is due (that one is let pass).
+inline const QString UploadRoundSkipped = QStringLiteral("上一轮矿机状态上传尚未完成，本轮跳过。");
+// The log file only, at most one line per round:
+// rigs in the round, rigs failed, then why the first one failed.
+inline const QString UploadRigsFailed = QStringLiteral("矿机状态上传：%1 台中 %2 台失败，%3");
+// Added when the round ended early after failures in a row: rigs not sent.
+inline const QString UploadRoundAbandoned = QStringLiteral("；连续失败，本轮其余 %1 台不再上传");
+inline const QString UploadSummaryFailed = QStringLiteral("矿场汇总上传失败，%1");
+
 // Reply members, read with these patterns (group 1 of the first match).
 inline const QString CodeReply = QStringLiteral("\"code\":(\\d),");
 inline const QString EmailReply = QStringLiteral("\"Email\":\"(.*?)\",");

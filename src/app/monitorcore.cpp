@@ -1,6 +1,5 @@
 #include "app/monitorcore.h"
 
-#include "alarms/machineid.h"
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "base/prompter.h"
@@ -24,7 +23,7 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
     runLog.setLogFile(&logFile);
     IniFile::removeStaleSaves(settings.configPath());
     push = std::make_unique<PushChannel>(settings, web, clock, runLog,
-                                         QFileInfo(settings.configPath()).absolutePath(), MachineId::of());
+                                         QFileInfo(settings.configPath()).absolutePath(), machineId);
     QObject::connect(&service, &MonitorService::runningChanged, push.get(), [this](bool running) {
         if (running)
             push->associate();
@@ -40,6 +39,7 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
         // main window answers a close by going to the tray.
         QCoreApplication::exit(0);
     });
+    QObject::connect(&service, &MonitorService::runningChanged, &uploads, &StatusUploads::setServiceRunning);
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};

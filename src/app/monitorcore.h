@@ -1,7 +1,9 @@
 #pragma once
 
 #include "alarms/alarmrules.h"
+#include "alarms/machineid.h"
 #include "alarms/pushchannel.h"
+#include "alarms/statusuploads.h"
 #include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
@@ -41,7 +43,8 @@ public:
     LogFile logFile;
     RunLog runLog;
     IoThread io;
-    WebClient web{clock}; // every web request of the program
+    WebClient web{clock};                      // every web request of the program
+    const QString machineId = MachineId::of(); // this PC's "code" for the push service
     MonitorService service;
     MetricsServer metrics; // listens only with an endpoint
     StopSignals stopSignals;
@@ -49,4 +52,6 @@ public:
     // binding window runs associate() again after a binding.
     std::unique_ptr<PushChannel> push;
     std::unique_ptr<AlarmRules> alarms;
+    // The farm's status for the push service, while the service runs.
+    StatusUploads uploads{service.registry(), settings, web, clock, runLog, machineId};
 };

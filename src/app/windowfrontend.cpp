@@ -4,7 +4,6 @@
 #include "alarms/alarmsettingswindow.h"
 #include "alarms/alarmsound.h"
 #include "alarms/bindingwindow.h"
-#include "alarms/machineid.h"
 #include "alarms/popupandsound.h"
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
@@ -152,11 +151,16 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     // In the tray or minimised, the operator is away: the taskbar rule lets alarms through.
     core.startAlarms(&alarmChannel, [&window] { return window.isMinimized() || !window.isVisible(); });
     wireAlarmSettings(window, core.settings, prompter, sound, defaultSound);
-    BindingContext binding{core.settings, core.web, prompter, core.runLog, MachineId::of(), {}, {}};
-    // No start-up association runs in this build: no binding is known (an
-    // empty function reads as none), and a new binding is associated at the next start.
-    binding.currentBinding = nullptr;
-    binding.onBound = nullptr;
+    // What the association found tells an existing binding; a new binding is associated at once.
+    const BindingContext binding{core.settings,
+                                 core.web,
+                                 prompter,
+                                 core.runLog,
+                                 core.machineId,
+                                 [&core] { return core.push->binding(); },
+                                 [&core] {
+                                     core.push->associate();
+                                 }};
     wirePhoneBinding(window, binding);
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);

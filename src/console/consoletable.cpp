@@ -64,7 +64,8 @@ void ConsoleTable::showSummary()
 {
     // The summary says the service runs; while it does not, the tray shows
     // the program's name.
-    const QString text = m_service.isRunning() ? m_totals->runningSummary() : ConsoleTexts::WindowCaption;
+    const QString text = m_service.isRunning() ? StatusTotals::runningSummary(m_totals->onlineCount())
+                                               : ConsoleTexts::WindowCaption;
     m_window.desktop().setToolTip(text);
 }
 

@@ -239,7 +239,9 @@ void WebClient::checkDeclaredLength(Job* job)
 void WebClient::readBody(Job* job)
 {
     QByteArray& body = job->answer.body;
-    body += job->reply->read(m_options.maxBodyBytes + 1 - body.size());
+    // read(n) sets aside n bytes before it reads: ask for what has arrived,
+    // not for the whole limit (8 MiB on every small answer).
+    body += job->reply->read(qMin(job->reply->bytesAvailable(), m_options.maxBodyBytes + 1 - body.size()));
     if (body.size() > m_options.maxBodyBytes) {
         body.truncate(m_options.maxBodyBytes);
         job->answer.status = job->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -70,7 +70,7 @@ void TableTextsTest::farmTotals()
     QCOMPARE(panelText(totals, u"XMR"_s), u"0 H/s"_s);
     QCOMPARE(panelText(totals, u"ETP"_s), u"0 Mh/s"_s);
     QCOMPARE(panelText(totals, u"BTG"_s), u"0 H/s"_s);
-    QCOMPARE(totals.runningSummary(), u"正在运行，在线矿工数：5"_s);
+    QCOMPARE(StatusTotals::runningSummary(totals.onlineCount()), u"正在运行，在线矿工数：5"_s);
 }
 
 void TableTextsTest::totalsWithNoneOnline()
