@@ -153,8 +153,9 @@ void BindingFlow::registered(const QString& phone, const WebAnswer& answer)
     // The phone first: config.ini never says "registered" without the phone it belongs to.
     m_context.settings.setValue(SettingKeys::WeChatPhone, phone);
     m_context.settings.setFlag(SettingKeys::WeChatRegistered, true);
+    // The window closes first: a message over it would go with it.
+    emit bound();
     m_context.prompter.inform(BoundTitle, Bound);
     if (m_context.onBound)
         m_context.onBound();
-    emit bound();
 }

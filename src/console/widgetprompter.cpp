@@ -92,9 +92,10 @@ QMessageBox* WidgetPrompter::make(const Queue& queue, const Message& message)
     // Over the window the operator works in: a window that stays on top (the
     // alarm settings) would cover a box over the main window, and while the
     // main window hides in the tray a box over it would stay hidden too.
-    // Not a window that comes and goes by itself (the alarm popup).
+    // Not a window that comes and goes by itself (the alarm popup), nor one
+    // that has just closed and may still count as active on X11.
     QWidget* parent = QApplication::activeWindow();
-    if (parent && parent->testAttribute(Qt::WA_ShowWithoutActivating))
+    if (parent && (parent->testAttribute(Qt::WA_ShowWithoutActivating) || !parent->isVisible()))
         parent = nullptr;
     if (!parent && main && main->isVisible())
         parent = main;
