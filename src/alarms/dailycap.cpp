@@ -27,6 +27,7 @@ void DailyCap::load()
     if (m_file.isReadable() && (!stored || (date.isValid() && ok && count >= 0))) {
         m_date = date;
         m_count = stored ? count : 0;
+        m_told = stored && m_file.value(Section, ToldKey).trimmed() == u'1';
         m_dateSaved = stored;
         return;
     }
@@ -49,6 +50,19 @@ void DailyCap::add()
     save();
 }
 
+bool DailyCap::capTold()
+{
+    roll();
+    return m_told;
+}
+
+void DailyCap::markCapTold()
+{
+    roll();
+    m_told = true;
+    save();
+}
+
 void DailyCap::raiseTo(int sent)
 {
     roll();
@@ -66,6 +80,7 @@ void DailyCap::roll()
         return;
     m_date = today;
     m_count = 0;
+    m_told = false;
     m_dateSaved = false;
 }
 
@@ -75,6 +90,8 @@ void DailyCap::save()
     // date, which the next start passes and counts from 0, never a stale
     // count under a new date.
     bool saved = m_file.setValue(Section, CountKey, QString::number(m_count));
+    if (saved && (m_told || m_file.contains(Section, ToldKey)))
+        saved = m_file.setValue(Section, ToldKey, m_told ? QStringLiteral("1") : QStringLiteral("0"));
     if (saved && !m_dateSaved) {
         saved = m_file.setValue(Section, DateKey, m_date.toString(DateFormat));
         m_dateSaved = saved;

@@ -151,9 +151,8 @@ void PushChannel::sendNext()
             const int limit = dailyLimit(PushConfig::read(m_settings));
             const int sent = m_cap.count();
             if (sent >= limit) {
-                // The count stands one over the cap once the cap message went,
-                // so a restart on the same day does not tell it again.
-                if (sent == limit)
+                // Told once a day, also when the cap was lowered below today's count.
+                if (!m_cap.capTold())
                     tellCapReached(limit);
                 continue;
             }
@@ -168,8 +167,8 @@ void PushChannel::tellCapReached(int limit)
 {
     const QString text = PushTexts::CapReached.arg(limit);
     m_log.add(text);
-    // The one message beyond the cap, counted so that it goes once a day.
-    m_cap.add();
+    // The one message beyond the cap, once a day.
+    m_cap.markCapTold();
     if (!PushConfig::read(m_settings).customerAddress.isEmpty())
         m_queue.push_front(Job{{}, text, false});
 }

@@ -361,9 +361,10 @@ void PushChannelTest::dailyCapUntilMidnight()
     QCOMPARE(told[u"msgtype"].toString(), u"text"_s);
     QCOMPARE(told[u"text"].toObject()[u"content"].toString(), capText);
     QCOMPARE(told[u"customservice"].toObject()[u"kf_account"].toString(), farm.service.customerAccount);
-    // Three messages and the one beyond the cap.
+    // Three messages, and the cap told.
     QCOMPARE(countFileValue(farm, u"date"_s), u"2026-12-16"_s);
-    QCOMPARE(countFileValue(farm, u"count"_s), u"4"_s);
+    QCOMPARE(countFileValue(farm, u"count"_s), u"3"_s);
+    QCOMPARE(countFileValue(farm, u"told"_s), u"1"_s);
 
     farm.clock.set(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
     QVERIFY(farm.pushAndSettle(hot(u"f"_s)));
@@ -397,6 +398,7 @@ void PushChannelTest::serviceCount_data()
     QTest::newRow("monitor counted more") << 99 << 5 << 100 << 100 << 1 << 100;
     QTest::newRow("service's limit lower") << -1 << 0 << 2 << 100 << 2 << 2;
     QTest::newRow("own cap lower") << 3 << 0 << 100 << 4 << 1 << 4;
+    QTest::newRow("cap lowered below today's count") << 10 << 0 << 100 << 4 << 0 << 4;
 }
 
 void PushChannelTest::serviceCount()
@@ -422,7 +424,9 @@ void PushChannelTest::serviceCount()
     QVERIFY(farm.settle());
     QCOMPARE(farm.service.templateMessages().size(), sent);
     QCOMPARE(farm.logCount(PushTexts::CapReached.arg(limit)), 1);
-    QCOMPARE(countFileValue(farm, u"count"_s), QString::number(limit + 1));
+    QCOMPARE(farm.service.customerMessages().size(), 1);
+    QCOMPARE(countFileValue(farm, u"count"_s), QString::number(std::max(limit, stored)));
+    QCOMPARE(countFileValue(farm, u"told"_s), u"1"_s);
 }
 
 // Bad replies.
