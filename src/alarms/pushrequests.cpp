@@ -86,6 +86,8 @@ WebRequest message(const QString& address, const QString& token, const QByteArra
     r.verb = WebVerb::Post;
     r.body = json;
     r.headerText = u"Content-Type: application/json; charset=utf-8"_s;
+    // A redirect would post the openid and the message on to an address of its choosing.
+    r.followRedirects = false;
     return r;
 }
 

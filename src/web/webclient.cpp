@@ -284,7 +284,8 @@ void WebClient::followRedirect(Job* job, const QByteArray& location)
     const int status = job->answer.status;
     const WebAddress next =
         WebAddress::parse(job->answer.url.resolved(QUrl::fromEncoded(location)).toString(QUrl::FullyEncoded));
-    if (++job->redirects > m_options.maxRedirects || !next.valid || (job->address.secure && !next.secure))
+    if (!job->request.followRedirects || ++job->redirects > m_options.maxRedirects || !next.valid ||
+        (job->address.secure && !next.secure))
         return finish(
             job, WebError::BadRedirect,
             QUrl::fromEncoded(location).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).left(200));

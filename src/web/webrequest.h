@@ -23,6 +23,9 @@ struct WebRequest {
     QString cookieText;
     // The value of a Referer line, when not empty.
     QString referrer;
+    // False: a redirect ends the request with BadRedirect and nothing is sent
+    // on, for requests whose body must reach this address only.
+    bool followRedirects = true;
 };
 
 enum class WebError {

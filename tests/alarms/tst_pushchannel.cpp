@@ -471,6 +471,7 @@ void PushChannelTest::badReplies_data()
     const QString unreadable = PushTexts::UnreadableReply;
     const QString huge = WebTexts::ErrorBodyTooLarge + host;
     const QString silent = WebTexts::ErrorTimeout + host;
+    const QString moved = WebTexts::ErrorBadRedirect + host;
 
     QTest::newRow("lookup: not JSON") << Service::LookupPath << Bad::NotJson << lookup + unreadable;
     QTest::newRow("lookup: bound, no openid")
@@ -495,8 +496,7 @@ void PushChannelTest::badReplies_data()
     QTest::newRow("message: 50 MB, length unannounced")
         << Service::TemplatePath << Bad::HugeUnannounced << send + huge;
     QTest::newRow("message: never answers") << Service::TemplatePath << Bad::Silent << send + silent;
-    QTest::newRow("message: redirect elsewhere")
-        << Service::TemplatePath << Bad::Redirect << send + unreadable;
+    QTest::newRow("message: redirect elsewhere") << Service::TemplatePath << Bad::Redirect << send + moved;
     QTest::newRow("count: not JSON") << Service::CountPath << Bad::NotJson << count + unreadable;
     QTest::newRow("count: members missing")
         << Service::CountPath << Bad::MissingMembers << count + unreadable;
@@ -553,6 +553,9 @@ void PushChannelTest::badReplies()
     QVERIFY(farm.pushAndSettle(hot(u"a"_s)));
     QVERIFY2(farm.logCount(line) == 1, qPrintable(farm.logTexts().join(u'\n')));
     QCOMPARE(farm.service.templateMessages().size(), route == Service::CountPath ? 1 : 0);
+    // A message is never posted on to where a redirect points.
+    if (route == Service::TemplatePath)
+        QVERIFY(elsewhere.requests().isEmpty());
 
     // Nothing is stuck: with the service right again the next notice goes.
     farm.settings.setValue(keyOf(route), goodAddress);

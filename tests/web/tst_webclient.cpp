@@ -411,6 +411,16 @@ void WebClientTest::postRedirectedBy303BecomesGet()
     QCOMPARE(server.requests().at(0).method, QByteArray("POST"));
     QCOMPARE(server.requests().at(1).method, QByteArray("GET"));
     QVERIFY(server.requests().at(1).body.isEmpty());
+
+    // A request that must not be redirected sends nothing on.
+    server.setAnswer("/message", CannedAnswer::redirect(307, "/result"));
+    request = get(server.url(u"/message"_s));
+    request.verb = WebVerb::Post;
+    request.followRedirects = false;
+    const auto refused = fetchAndWait(client, request);
+    QVERIFY(refused);
+    QCOMPARE(refused->error, WebError::BadRedirect);
+    QCOMPARE(server.requests().size(), 3);
 }
 
 void WebClientTest::proxyGetsTheWholeAddress()
