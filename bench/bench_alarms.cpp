@@ -6,8 +6,9 @@
 //
 //   bench_alarms [rigs] [rounds]
 
+#include "benchfarm.h"
+
 #include "alarms/alarmrules.h"
-#include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "riglink/linkevent.h"
@@ -25,12 +26,6 @@
 #include <vector>
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return m_now; }
-    QDateTime m_now = QDateTime::currentDateTime();
-};
 
 constexpr int GpusPerRig = 6;
 
@@ -104,7 +99,7 @@ struct Farm {
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("config.ini")),
                       dir.filePath(QStringLiteral("install.ini"))};
-    FixedClock clock;
+    BenchClock clock;
     RigRegistry registry{clock};
     RunLog log{clock};
     std::unique_ptr<AlarmRules> rules;

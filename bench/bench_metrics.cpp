@@ -6,7 +6,8 @@
 //
 //   bench_metrics [rigs] [runs]
 
-#include "base/clock.h"
+#include "benchfarm.h"
+
 #include "base/iothread.h"
 #include "metrics/exposition.h"
 #include "metrics/metricsserver.h"
@@ -31,45 +32,6 @@
 #include <vector>
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return m_now; }
-    QDateTime m_now = QDateTime::currentDateTime();
-};
-
-// Rigs as rigagent makes them: ETH with 6 GPUs, a name, an identity.
-LinkBatch farm(int rigs)
-{
-    LinkBatch batch;
-    batch.reserve(std::size_t(rigs) * 2);
-    for (int rig = 0; rig < rigs; ++rig) {
-        const ConnectionId connection = ConnectionId(rig + 1);
-        LinkEvent up;
-        up.kind = LinkEvent::Kind::Connected;
-        up.connection = connection;
-        up.peerIp = QStringLiteral("10.%1.%2.%3").arg(rig / 65536).arg(rig / 256 % 256).arg(rig % 256);
-        batch.push_back(std::move(up));
-        LinkEvent report;
-        report.kind = LinkEvent::Kind::Status;
-        report.connection = connection;
-        QString gpus;
-        for (int gpu = 0; gpu < 6; ++gpu)
-            gpus += QStringLiteral("GPU%1[%2℃（55）,30.512Mh/s]").arg(gpu).arg(55 + (rig + gpu) % 20);
-        report.status.set(StatusField::Miner, QStringLiteral("rig%1").arg(rig + 1, 5, 10, QLatin1Char('0')));
-        report.status.set(StatusField::Speed, QStringLiteral("183.072"));
-        report.status.set(StatusField::Shares, QStringLiteral("1200"));
-        report.status.set(StatusField::Rejected, QStringLiteral("3"));
-        report.status.set(StatusField::Gpu, gpus);
-        report.status.set(StatusField::Coin, QStringLiteral("ETH"));
-        report.status.set(StatusField::Card, QStringLiteral("N"));
-        report.status.set(StatusField::Code, QString());
-        report.status.set(StatusField::Pcid, QStringLiteral("%1").arg(rig, 16, 16, QLatin1Char('0')));
-        report.status.set(StatusField::Version, QStringLiteral("3.2.1"));
-        batch.push_back(std::move(report));
-    }
-    return batch;
-}
 
 // One GET /metrics on a plain blocking socket; the bytes of the answer.
 std::size_t scrape(quint16 port)
@@ -110,11 +72,11 @@ int main(int argc, char** argv)
     const int rigs = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
 
-    FixedClock clock;
+    BenchClock clock;
     RigRegistry registry(clock);
     IoThread io;
     LinkServer link(io);
-    registry.applyBatch(farm(rigs));
+    registry.applyBatch(benchFarm(rigs));
     MetricsServer server(registry, link);
     if (!server.listen({QHostAddress(QHostAddress::LocalHost), 0})) {
         std::fprintf(stderr, "cannot listen\n");

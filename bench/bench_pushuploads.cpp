@@ -7,9 +7,10 @@
 //
 //   bench_pushuploads [rigs] [runs]
 
+#include "benchfarm.h"
+
 #include "alarms/machineid.h"
 #include "alarms/statusuploads.h"
-#include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "riglink/linkevent.h"
@@ -39,48 +40,6 @@
 #include <vector>
 
 namespace {
-
-class MovableClock final : public Clock {
-public:
-    QDateTime now() const override { return m_now; }
-    QDateTime m_now = QDateTime::currentDateTime();
-};
-
-// Rigs as rigagent makes them: ETH with 6 GPUs, a name, an identity.
-LinkBatch farm(int rigs)
-{
-    LinkBatch batch;
-    batch.reserve(std::size_t(rigs) * 2);
-    for (int rig = 0; rig < rigs; ++rig) {
-        const ConnectionId connection = ConnectionId(rig + 1);
-        LinkEvent up;
-        up.kind = LinkEvent::Kind::Connected;
-        up.connection = connection;
-        up.peerIp = QStringLiteral("10.%1.%2.%3").arg(rig / 65536).arg(rig / 256 % 256).arg(rig % 256);
-        batch.push_back(std::move(up));
-        LinkEvent report;
-        report.kind = LinkEvent::Kind::Status;
-        report.connection = connection;
-        QString gpus;
-        for (int gpu = 0; gpu < 6; ++gpu)
-            gpus += QStringLiteral("GPU%1[%2℃（55）,30.512Mh/s]").arg(gpu).arg(55 + (rig + gpu) % 20);
-        report.status.set(StatusField::Miner,
-                          QStringLiteral("矿机 %1").arg(rig + 1, 5, 10, QLatin1Char('0')));
-        report.status.set(StatusField::Speed, QStringLiteral("183.072"));
-        report.status.set(StatusField::Shares, QStringLiteral("1200"));
-        report.status.set(StatusField::Rejected, QStringLiteral("3"));
-        report.status.set(StatusField::Newtime, QStringLiteral("36:12"));
-        report.status.set(StatusField::Delay, QStringLiteral("45"));
-        report.status.set(StatusField::Gpu, gpus);
-        report.status.set(StatusField::Coin, QStringLiteral("ETH"));
-        report.status.set(StatusField::Card, QStringLiteral("N"));
-        report.status.set(StatusField::Code, QString());
-        report.status.set(StatusField::Pcid, QStringLiteral("%1").arg(rig, 16, 16, QLatin1Char('0')));
-        report.status.set(StatusField::Version, QStringLiteral("3.2.1"));
-        batch.push_back(std::move(report));
-    }
-    return batch;
-}
 
 // The push service's upload route at its simplest: HTTP/1.1 with keep-alive,
 // one thread per connection, the same short answer to every request.
@@ -187,9 +146,9 @@ int main(int argc, char** argv)
     settings.setValue(SettingKeys::PushRigAddress, base + QStringLiteral("/rig"));
     settings.setFlag(SettingKeys::WeChatRegistered, true);
 
-    MovableClock clock;
+    BenchClock clock;
     RigRegistry registry(clock);
-    registry.applyBatch(farm(rigs));
+    registry.applyBatch(benchFarm(rigs, QStringLiteral("矿机 %1")));
     RunLog log(clock);
     WebClient web(clock);
     StatusUploads uploads(registry, settings, web, clock, log, MachineId::of());
