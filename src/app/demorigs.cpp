@@ -7,7 +7,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-DemoRigs::DemoRigs(int rigs, QObject* parent) : QObject(parent), m_rigs(rigs) {}
+DemoRigs::DemoRigs(int rigs, const QString& updateFolder, QObject* parent)
+    : QObject(parent), m_rigs(rigs), m_updateFolder(updateFolder)
+{}
 
 DemoRigs::~DemoRigs()
 {
@@ -30,5 +32,6 @@ void DemoRigs::start(quint16 port)
     m_process->start(agent, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                              QString::number(port), QStringLiteral("--rigs"), QString::number(m_rigs),
                              QStringLiteral("--coins"), QStringLiteral("ETH,ZEC,ETC,XMR,BTG,ETP"),
-                             QStringLiteral("--name-prefix"), QStringLiteral("demo")});
+                             QStringLiteral("--name-prefix"), QStringLiteral("demo"),
+                             QStringLiteral("--update-dir"), m_updateFolder});
 }

@@ -2,6 +2,7 @@
 #include "app/headless.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
+#include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
@@ -74,7 +75,7 @@ int runHeadless(const CommandLineOptions& options)
     MonitorCore core(options, prompter);
     echoRunLogToStdout(core.runLog);
     core.startAlarms(nullptr, {});
-    DemoRigs demo(options.demoRigs);
+    DemoRigs demo(options.demoRigs, QDir(options.dataDir).filePath(ProgramFiles::DemoUpdates));
     wireDemoRigs(core.service, demo, options.linkPort);
     if (options.stats)
         printStatsEverySecond(core.service);

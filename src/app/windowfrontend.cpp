@@ -8,6 +8,7 @@
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
+#include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "console/alreadyrunning.h"
 #include "console/autostart.h"
@@ -26,9 +27,11 @@
 #include "rigconfig/rigsettingswindow.h"
 #include "riglink/commandbatch.h"
 #include "riglink/commandtexts.h"
+#include "update/updatewindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -106,6 +109,17 @@ void wirePhoneBinding(MainWindow& window, const BindingContext& context)
     }
 }
 
+// 更新程序 (menu 批量更新) opens the batch update for the ticked rigs.
+void wireBatchUpdate(MainWindow& window, ConsoleTable& table, const UpdateContext& context)
+{
+    if (QAction* action = window.action(MenuTexts::MenuBarPrefix + MenuTexts::UpdateProgram)) {
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, &window, [&window, &table, context] {
+            UpdateWindow::open(&window, context, table.model().tickedKeys());
+        });
+    }
+}
+
 // The way back from the tray asks for the restore password; 设置密码 changes it.
 void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter& prompter)
 {
@@ -162,10 +176,13 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
                                      core.push->associate();
                                  }};
     wirePhoneBinding(window, binding);
+    wireBatchUpdate(window, table,
+                    {core.service.registry(), core.service.link(), core.io, core.runLog, prompter,
+                     options.updatePort, options.dataDir});
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
 
-    DemoRigs demo(options.demoRigs);
+    DemoRigs demo(options.demoRigs, QDir(options.dataDir).filePath(ProgramFiles::DemoUpdates));
     wireDemoRigs(core.service, demo, options.linkPort);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { window.bringToFront(); });
