@@ -49,6 +49,10 @@ private slots:
     void fileNames();
     void updateHead_data();
     void updateHead();
+    void sha256Items_data();
+    void sha256Items();
+    void itemValues_data();
+    void itemValues();
     void options_data();
     void options();
 

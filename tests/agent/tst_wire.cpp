@@ -1,6 +1,7 @@
 #include "tst_agent.h"
 
 #include "agent/options.h"
+#include "agent/streamsha256.h"
 #include "agent/updatehead.h"
 #include "agent/wireitems.h"
 
@@ -139,6 +140,56 @@ void AgentTest::updateHead()
     QCOMPARE(parsed.error.empty(), !fileName.isEmpty());
     QCOMPARE(fromStd(parsed.fileName), fileName);
     QCOMPARE(qulonglong(parsed.length), length);
+}
+
+void AgentTest::sha256Items_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("digest"); // as the result line writes it; empty: refused
+    const QByteArray hex = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    QTest::newRow("lowercase") << hex << hex;
+    QTest::newRow("capitals") << hex.toUpper() << hex;
+    QTest::newRow("one digit short") << hex.left(63) << QByteArray();
+    QTest::newRow("one digit over") << hex + "0" << QByteArray();
+    QTest::newRow("not a hex digit") << hex.left(63) + "g" << QByteArray();
+    QTest::newRow("blank inside") << hex.left(31) + " " + hex.mid(32) << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void AgentTest::sha256Items()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, digest);
+    const std::optional<Sha256Bytes> parsed =
+        parseSha256Hex(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(parsed.has_value(), !digest.isEmpty());
+    if (parsed)
+        QCOMPARE(QByteArray::fromStdString(sha256Hex(*parsed)), digest);
+}
+
+void AgentTest::itemValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value"); // as a reader finds it in the item
+    QTest::newRow("plain") << u"cannot rename: Is a directory"_s << u"cannot rename: Is a directory"_s;
+    QTest::newRow("ends the item") << u"disk full!"_s << u"disk full "_s;
+    QTest::newRow("starts an item") << u"99%done"_s << u"99 done"_s;
+    QTest::newRow("ends the payload") << u"a}b{"_s << u"a b "_s;
+    QTest::newRow("line breaks and tabs") << u"a\r\nb\tc"_s << u"a  b c"_s;
+    QTest::newRow("not ASCII") << u"磁盘已满"_s << u"磁盘已满"_s;
+}
+
+// A reason travels as one item whatever it holds: the item after it is read intact.
+void AgentTest::itemValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    const std::string line = "%reason:" + itemValue(text.toStdString()) + "!%next:1!";
+    QCOMPARE(line.find_first_of("\r\n"), std::string::npos);
+    const std::vector<WireItem> items = parseItems(line);
+    QCOMPARE(items.size(), std::size_t(2));
+    QCOMPARE(fromStd(items[0].value), value);
+    QCOMPARE(fromStd(items[1].key), u"next"_s);
 }
 
 void AgentTest::options_data()
