@@ -60,4 +60,6 @@ private slots:
     void commandsDriveTheRig();
     void updateDownload_data();
     void updateDownload();
+    void updateVerification_data();
+    void updateVerification();
 };

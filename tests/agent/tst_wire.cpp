@@ -199,16 +199,28 @@ void AgentTest::options_data()
     QTest::addColumn<QString>("read"); // rigs/interval/coins/card/prefix of a valid line
     const QString defaults = u"1/10/ETH/2/rig"_s;
     QTest::newRow("defaults") << QStringList{} << true << defaults;
-    QTest::newRow("every option") << QStringList{u"--host"_s,     u"::1"_s,
-                                                 u"--port"_s,     u"4500"_s,
-                                                 u"--rigs"_s,     u"10000"_s,
-                                                 u"--interval"_s, u"0.5"_s,
-                                                 u"--coins"_s,    u"eth,ZEC,xmr"_s,
-                                                 u"--card"_s,     u"a"_s,
-                                                 u"--dual"_s,     u"--name-prefix"_s,
-                                                 u"矿机"_s,       u"--flood"_s,
-                                                 u"--stats"_s,    u"--silent-after"_s,
-                                                 u"5"_s,          u"--drop-after=9.5"_s}
+    QTest::newRow("every option") << QStringList{u"--host"_s,
+                                                 u"::1"_s,
+                                                 u"--port"_s,
+                                                 u"4500"_s,
+                                                 u"--rigs"_s,
+                                                 u"10000"_s,
+                                                 u"--interval"_s,
+                                                 u"0.5"_s,
+                                                 u"--coins"_s,
+                                                 u"eth,ZEC,xmr"_s,
+                                                 u"--card"_s,
+                                                 u"a"_s,
+                                                 u"--dual"_s,
+                                                 u"--name-prefix"_s,
+                                                 u"矿机"_s,
+                                                 u"--flood"_s,
+                                                 u"--stats"_s,
+                                                 u"--silent-after"_s,
+                                                 u"5"_s,
+                                                 u"--drop-after=9.5"_s,
+                                                 u"--update-unverified"_s,
+                                                 u"--update-damage"_s}
                                   << true << u"10000/0.5/ETH,ZEC,XMR/0/矿机"_s;
     QTest::newRow("unknown option") << QStringList{u"--rig"_s, u"3"_s} << false << QString();
     QTest::newRow("missing value") << QStringList{u"--rigs"_s} << false << QString();
@@ -254,7 +266,7 @@ void AgentTest::options()
     if (args.contains(u"--flood"_s)) {
         QCOMPARE(o.host, std::string("::1"));
         QCOMPARE(o.port, 4500);
-        QVERIFY(o.dual && o.flood && o.stats);
+        QVERIFY(o.dual && o.flood && o.stats && o.updateUnverified && o.updateDamage);
         QCOMPARE(o.silentAfter.value_or(0), 5.0);
         QCOMPARE(o.dropAfter.value_or(0), 9.5);
     }
