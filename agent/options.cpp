@@ -76,7 +76,8 @@ std::string usageText()
 {
     return "usage: rigagent [--host H] [--port N] [--rigs N] [--interval S] [--coins ETH,ZEC,...]\n"
            "                [--card A|N|mix] [--dual] [--name-prefix P] [--silent-after S]\n"
-           "                [--drop-after S] [--update-dir DIR] [--flood] [--stats]\n"
+           "                [--drop-after S] [--update-dir DIR] [--update-unverified]\n"
+           "                [--update-damage] [--flood] [--stats]\n"
            "Simulates N rig agents, each on its own connection to the monitor.\n"
            "  --host H          monitor address (default 127.0.0.1)\n"
            "  --port N          monitor link port (default 4489)\n"
@@ -89,6 +90,10 @@ std::string usageText()
            "  --silent-after S  stop sending after S seconds, keep the connections\n"
            "  --drop-after S    close every connection and exit after S seconds\n"
            "  --update-dir DIR  where downloaded updates go, per rig (default ./updates)\n"
+           "  --update-unverified  like an agent before sha256 checks: ignore the command's\n"
+           "                    sha256 and send no result line after a download\n"
+           "  --update-damage   invert the middle byte of every downloaded file as it arrives,\n"
+           "                    as if damaged on the way (a command's sha256 then refuses it)\n"
            "  --flood           send status lines back to back (peak load)\n"
            "  --stats           print connected rigs and lines per second to stderr\n"
            "Commands received are printed to stdout as: miner name, TAB, the line.\n";
@@ -168,8 +173,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args)
              return {};
          }},
     };
-    const std::map<std::string, bool*> flags = {
-        {"--dual", &options.dual}, {"--flood", &options.flood}, {"--stats", &options.stats}};
+    const std::map<std::string, bool*> flags = {{"--dual", &options.dual},
+                                                {"--flood", &options.flood},
+                                                {"--stats", &options.stats},
+                                                {"--update-unverified", &options.updateUnverified},
+                                                {"--update-damage", &options.updateDamage}};
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];

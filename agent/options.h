@@ -20,6 +20,8 @@ struct AgentOptions {
     std::optional<double> silentAfter; // seconds after start
     std::optional<double> dropAfter;
     std::string updateDir = "./updates";
+    bool updateUnverified = false; // as agents before the sha256 item: ignore it, no result line
+    bool updateDamage = false;     // spoil one byte of every downloaded body, for the monitor's tests
     bool flood = false;
     bool stats = false;
 };

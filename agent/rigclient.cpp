@@ -3,6 +3,7 @@
 #include "agent/coins.h"
 #include "agent/farmcontext.h"
 #include "agent/options.h"
+#include "agent/streamsha256.h"
 #include "agent/updatefetch.h"
 
 #include <asio/connect.hpp>
@@ -289,6 +290,13 @@ void RigClient::fetchUpdate(std::string_view payload)
             return note("update: refused, port \"" + output::printable(*text) + "\" is not a port");
         port = std::uint16_t(*number);
     }
+    std::optional<Sha256Bytes> sha256;
+    if (const auto text = findItem(items, "sha256"); text && !m_ctx.options.updateUnverified) {
+        sha256 = parseSha256Hex(*text);
+        if (!sha256)
+            return note("update: refused, sha256 \"" + output::printable(text->substr(0, 80)) +
+                        "\" is not 64 hex digits");
+    }
     std::error_code ec;
     const asio::ip::tcp::endpoint peer = m_socket.remote_endpoint(ec);
     if (ec)
@@ -304,6 +312,9 @@ void RigClient::fetchUpdate(std::string_view payload)
     request.hostHeader = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     request.fileName = fileName;
     request.size = size;
+    request.sha256 = sha256;
+    request.resultLine = !m_ctx.options.updateUnverified;
+    request.damage = m_ctx.options.updateDamage;
     request.folder = std::filesystem::path(m_ctx.options.updateDir) /
                      std::string(isSafeFileName(miner) ? miner : std::string_view(m_sim.computerName()));
     m_update = UpdateFetch::start(m_ctx.io, std::move(request), [this](bool ok, const std::string& text) {

@@ -44,6 +44,15 @@ std::optional<std::string_view> findItem(const std::vector<WireItem>& items, std
     return std::nullopt;
 }
 
+std::string itemValue(std::string_view text)
+{
+    std::string value(text);
+    for (char& c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '!' || c == '%' || c == '{' || c == '}')
+            c = ' ';
+    return value;
+}
+
 std::optional<Command> parseCommand(std::string_view line)
 {
     constexpr std::string_view Prefix = "<SD:";

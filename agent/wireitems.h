@@ -18,6 +18,11 @@ struct WireItem {
 std::vector<WireItem> parseItems(std::string_view text);
 // Value of the first item with this key, if any.
 std::optional<std::string_view> findItem(const std::vector<WireItem>& items, std::string_view key);
+// Text made fit to travel as one item value: "!", "%", "{", "}", line breaks
+// and the other control characters, which would end the item, the payload or
+// the line, or open another item on a reader less strict than ours, become
+// blanks.
+std::string itemValue(std::string_view text);
 
 struct Command {
     int code = -1;

@@ -49,6 +49,10 @@ private slots:
     void fileNames();
     void updateHead_data();
     void updateHead();
+    void sha256Items_data();
+    void sha256Items();
+    void itemValues_data();
+    void itemValues();
     void options_data();
     void options();
 
@@ -56,4 +60,6 @@ private slots:
     void commandsDriveTheRig();
     void updateDownload_data();
     void updateDownload();
+    void updateVerification_data();
+    void updateVerification();
 };

@@ -1,5 +1,6 @@
 #include "tst_agent.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
@@ -67,12 +68,75 @@ private:
     QPointer<QTcpSocket> m_socket;
 };
 
-bool startAgent(QProcess& agent, quint16 port, const QString& updateDir)
+// The monitor's update port for one file: answers the request with the head
+// and the body, then keeps the connection open and takes whatever the rig
+// sends back until the rig closes it.
+class UpdatePort : public QObject {
+public:
+    UpdatePort(const QByteArray& name, const QByteArray& body)
+        : m_response("HTTP/1.1 200 OK\r\nServer: x\r\nContent-Disposition: attachment; filename=\"" + name +
+                     "\"\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { take(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    take(socket);
+                    closedByRig = true;
+                });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+    int connections = 0;
+    QByteArray request, answer; // answer: what came after the request
+    bool closedByRig = false;
+
+private:
+    void take(QTcpSocket* socket)
+    {
+        const QByteArray bytes = socket->readAll();
+        if (m_responded) {
+            answer += bytes;
+            return;
+        }
+        request += bytes;
+        if (request.endsWith("\r\n\r\n")) {
+            m_responded = true;
+            socket->write(m_response);
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_response;
+    bool m_responded = false;
+};
+
+bool startAgent(QProcess& agent, quint16 port, const QString& updateDir, const QStringList& extra = {})
 {
     agent.start(qEnvironmentVariable("RIGMON_BIN_DIR") + u"/rigagent"_s,
-                {u"--port"_s, QString::number(port), u"--rigs"_s, u"1"_s, u"--interval"_s, u"0.3"_s,
-                 u"--coins"_s, u"ETH"_s, u"--card"_s, u"A"_s, u"--update-dir"_s, updateDir});
+                QStringList{u"--port"_s, QString::number(port), u"--rigs"_s, u"1"_s, u"--interval"_s,
+                            u"0.3"_s, u"--coins"_s, u"ETH"_s, u"--card"_s, u"A"_s, u"--update-dir"_s,
+                            updateDir} +
+                    extra);
     return agent.waitForStarted(WaitMs);
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Several reads long, so that hashing and the damage meet the body in pieces.
+QByteArray updateBody()
+{
+    QByteArray body(200 * 1024 + 3, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 13 % 241);
+    return body;
 }
 
 QStringList filesUnder(const QString& path)
@@ -221,6 +285,121 @@ void AgentTest::updateDownload()
     QTRY_VERIFY_WITH_TIMEOUT(link.statusFrom(mark).size() >= 2, WaitMs);
     QCOMPARE(link.lastCode(), QString());
     QCOMPARE(link.lines.count(Connected), 1);
+    agent.terminate();
+    QVERIFY(agent.waitForFinished(WaitMs));
+}
+
+void AgentTest::updateVerification_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("sha256Item"); // the command's last item, if any
+    QTest::addColumn<QString>("blocker");       // a folder in the way, with a file in it
+    QTest::addColumn<QByteArray>("stored");     // the file's bytes afterwards; null: no file
+    QTest::addColumn<QByteArray>("result");     // start of the result line, or all of it; empty: none
+    QTest::addColumn<QString>("note");          // on stderr; "update: refused" means no connection
+
+    const QByteArray body = updateBody();
+    QByteArray damaged = body;
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    const QByteArray right = "%sha256:" + sha256Hex(body) + "!";
+    const QByteArray wrong = "%sha256:" + sha256Hex(damaged) + "!";
+    const auto storedLine = [](const QByteArray& bytes) {
+        return "%result:stored!%sha256:" + sha256Hex(bytes) + "!\n";
+    };
+    const QByteArray mismatch = "%result:refused!%reason:sha256 mismatch!\n";
+    const QByteArray none;
+    const QString stored = u"update: stored"_s, failed = u"update failed: "_s;
+    const QString target = u"updates/rig0001/agent_new.exe"_s;
+
+    QTest::newRow("right sha256") << QStringList() << right << QString() << body << storedLine(body)
+                                  << stored;
+    QTest::newRow("right sha256 in capitals") << QStringList() << "%sha256:" + sha256Hex(body).toUpper() + "!"
+                                              << QString() << body << storedLine(body) << stored;
+    QTest::newRow("wrong sha256") << QStringList() << wrong << QString() << none << mismatch
+                                  << failed + u"sha256 mismatch"_s;
+    QTest::newRow("no sha256, as older monitors")
+        << QStringList() << QByteArray() << QString() << body << storedLine(body) << stored;
+    QTest::newRow("older agent ignores the sha256")
+        << QStringList{u"--update-unverified"_s} << wrong << QString() << body << none << stored;
+    QTest::newRow("damaged on the way") << QStringList{u"--update-damage"_s} << right << QString() << none
+                                        << mismatch << failed + u"sha256 mismatch"_s;
+    QTest::newRow("damaged, nothing to check against")
+        << QStringList{u"--update-damage"_s} << QByteArray() << QString() << damaged << storedLine(damaged)
+        << stored;
+    QTest::newRow("a folder holds the name")
+        << QStringList() << right << target << none << QByteArray("%result:refused!%reason:cannot rename: ")
+        << failed + u"cannot rename"_s;
+    QTest::newRow("a folder holds the .part name")
+        << QStringList() << right << target + u".part"_s << none
+        << QByteArray("%result:refused!%reason:cannot write: ") << failed + u"cannot write"_s;
+    QTest::newRow("sha256 one digit short") << QStringList() << "%sha256:" + sha256Hex(body).left(63) + "!"
+                                            << QString() << none << none << u"update: refused, sha256"_s;
+    QTest::newRow("sha256 not hex") << QStringList() << "%sha256:" + sha256Hex(body).left(63) + "x!"
+                                    << QString() << none << none << u"update: refused, sha256"_s;
+}
+
+// With a sha256 in the command the rig stores only a body that matches it, and
+// after the body tells the update port on the same connection what it did.
+void AgentTest::updateVerification()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, sha256Item);
+    QFETCH(QString, blocker);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, result);
+    QFETCH(QString, note);
+
+    QTemporaryDir dir;
+    QStringList expectedFiles;
+    if (!blocker.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkpath(blocker));
+        QFile keep(dir.filePath(blocker + u"/keep"_s));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        expectedFiles << blocker + u"/keep"_s;
+    }
+    if (!stored.isNull())
+        expectedFiles << u"updates/rig0001/agent_new.exe"_s;
+
+    const QByteArray body = updateBody();
+    UpdatePort files("agent_new.exe", body);
+    LinkPeer link;
+    QProcess agent;
+    QByteArray errors;
+    connect(&agent, &QProcess::readyReadStandardError, &agent,
+            [&] { errors += agent.readAllStandardError(); });
+    QVERIFY(startAgent(agent, link.port(), dir.filePath(u"updates"_s), options));
+    QTRY_VERIFY_WITH_TIMEOUT(link.connected() && !link.statusFrom(0).isEmpty(), WaitMs);
+
+    link.send(u"<SD:0>{%file:agent_new.exe!%size:%1!%port:%2!%3}"_s.arg(body.size())
+                  .arg(files.port())
+                  .arg(QString::fromLatin1(sha256Item)));
+    if (note.startsWith(u"update: refused"_s)) {
+        // The refusal is printed before any connection would be made.
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains("update: refused"), WaitMs);
+        QCOMPARE(files.connections, 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(files.closedByRig && errors.contains("update"), WaitMs);
+        QCOMPARE(files.connections, 1);
+    }
+    QVERIFY2(errors.contains(note.toUtf8()), errors.constData());
+
+    if (result.isEmpty()) {
+        QCOMPARE(files.answer, QByteArray());
+    } else {
+        // One line of two items: a full expected line must come exactly, a
+        // start must be followed by a reason only.
+        QVERIFY2(files.answer.startsWith(result), files.answer.constData());
+        QVERIFY2(files.answer.endsWith("!\n"), files.answer.constData());
+        QCOMPARE(files.answer.count('\n'), 1);
+        QCOMPARE(files.answer.count('!'), 2);
+    }
+
+    QCOMPARE(filesUnder(dir.path()), expectedFiles);
+    if (!stored.isNull()) {
+        QFile saved(dir.filePath(u"updates/rig0001/agent_new.exe"_s));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == stored); // QCOMPARE would print 200 KiB
+    }
     agent.terminate();
     QVERIFY(agent.waitForFinished(WaitMs));
 }

@@ -1,6 +1,7 @@
 #include "tst_agent.h"
 
 #include "agent/options.h"
+#include "agent/streamsha256.h"
 #include "agent/updatehead.h"
 #include "agent/wireitems.h"
 
@@ -141,6 +142,56 @@ void AgentTest::updateHead()
     QCOMPARE(qulonglong(parsed.length), length);
 }
 
+void AgentTest::sha256Items_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("digest"); // as the result line writes it; empty: refused
+    const QByteArray hex = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    QTest::newRow("lowercase") << hex << hex;
+    QTest::newRow("capitals") << hex.toUpper() << hex;
+    QTest::newRow("one digit short") << hex.left(63) << QByteArray();
+    QTest::newRow("one digit over") << hex + "0" << QByteArray();
+    QTest::newRow("not a hex digit") << hex.left(63) + "g" << QByteArray();
+    QTest::newRow("blank inside") << hex.left(31) + " " + hex.mid(32) << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void AgentTest::sha256Items()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, digest);
+    const std::optional<Sha256Bytes> parsed =
+        parseSha256Hex(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(parsed.has_value(), !digest.isEmpty());
+    if (parsed)
+        QCOMPARE(QByteArray::fromStdString(sha256Hex(*parsed)), digest);
+}
+
+void AgentTest::itemValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value"); // as a reader finds it in the item
+    QTest::newRow("plain") << u"cannot rename: Is a directory"_s << u"cannot rename: Is a directory"_s;
+    QTest::newRow("ends the item") << u"disk full!"_s << u"disk full "_s;
+    QTest::newRow("starts an item") << u"99%done"_s << u"99 done"_s;
+    QTest::newRow("ends the payload") << u"a}b{"_s << u"a b "_s;
+    QTest::newRow("line breaks and tabs") << u"a\r\nb\tc"_s << u"a  b c"_s;
+    QTest::newRow("not ASCII") << u"磁盘已满"_s << u"磁盘已满"_s;
+}
+
+// A reason travels as one item whatever it holds: the item after it is read intact.
+void AgentTest::itemValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    const std::string line = "%reason:" + itemValue(text.toStdString()) + "!%next:1!";
+    QCOMPARE(line.find_first_of("\r\n"), std::string::npos);
+    const std::vector<WireItem> items = parseItems(line);
+    QCOMPARE(items.size(), std::size_t(2));
+    QCOMPARE(fromStd(items[0].value), value);
+    QCOMPARE(fromStd(items[1].key), u"next"_s);
+}
+
 void AgentTest::options_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -148,16 +199,28 @@ void AgentTest::options_data()
     QTest::addColumn<QString>("read"); // rigs/interval/coins/card/prefix of a valid line
     const QString defaults = u"1/10/ETH/2/rig"_s;
     QTest::newRow("defaults") << QStringList{} << true << defaults;
-    QTest::newRow("every option") << QStringList{u"--host"_s,     u"::1"_s,
-                                                 u"--port"_s,     u"4500"_s,
-                                                 u"--rigs"_s,     u"10000"_s,
-                                                 u"--interval"_s, u"0.5"_s,
-                                                 u"--coins"_s,    u"eth,ZEC,xmr"_s,
-                                                 u"--card"_s,     u"a"_s,
-                                                 u"--dual"_s,     u"--name-prefix"_s,
-                                                 u"矿机"_s,       u"--flood"_s,
-                                                 u"--stats"_s,    u"--silent-after"_s,
-                                                 u"5"_s,          u"--drop-after=9.5"_s}
+    QTest::newRow("every option") << QStringList{u"--host"_s,
+                                                 u"::1"_s,
+                                                 u"--port"_s,
+                                                 u"4500"_s,
+                                                 u"--rigs"_s,
+                                                 u"10000"_s,
+                                                 u"--interval"_s,
+                                                 u"0.5"_s,
+                                                 u"--coins"_s,
+                                                 u"eth,ZEC,xmr"_s,
+                                                 u"--card"_s,
+                                                 u"a"_s,
+                                                 u"--dual"_s,
+                                                 u"--name-prefix"_s,
+                                                 u"矿机"_s,
+                                                 u"--flood"_s,
+                                                 u"--stats"_s,
+                                                 u"--silent-after"_s,
+                                                 u"5"_s,
+                                                 u"--drop-after=9.5"_s,
+                                                 u"--update-unverified"_s,
+                                                 u"--update-damage"_s}
                                   << true << u"10000/0.5/ETH,ZEC,XMR/0/矿机"_s;
     QTest::newRow("unknown option") << QStringList{u"--rig"_s, u"3"_s} << false << QString();
     QTest::newRow("missing value") << QStringList{u"--rigs"_s} << false << QString();
@@ -203,7 +266,7 @@ void AgentTest::options()
     if (args.contains(u"--flood"_s)) {
         QCOMPARE(o.host, std::string("::1"));
         QCOMPARE(o.port, 4500);
-        QVERIFY(o.dual && o.flood && o.stats);
+        QVERIFY(o.dual && o.flood && o.stats && o.updateUnverified && o.updateDamage);
         QCOMPARE(o.silentAfter.value_or(0), 5.0);
         QCOMPARE(o.dropAfter.value_or(0), 9.5);
     }
