@@ -161,6 +161,7 @@ void UpdateWindow::closeEvent(QCloseEvent* event)
             return;
         self->m_batch->cancel();
         self->m_closeConfirmed = true;
-        self->close();
+        // Not from inside this close event, should the answer come at once.
+        QMetaObject::invokeMethod(self, &QWidget::close, Qt::QueuedConnection);
     });
 }
