@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -104,6 +105,11 @@ UpdateWindow::UpdateWindow(QWidget* parent, const UpdateContext& context, const 
     list->horizontalHeader()->setHighlightSections(false);
     list->setColumnWidth(0, 100);
     list->setColumnWidth(1, 295);
+    // With the scroll bar of a long list the two columns are wider than the
+    // list: the status column gives way (its full text is in the tooltip)
+    // rather than the list scrolling sideways.
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
 
     m_path = lineEdit(this, u"编辑框_文件路径"_s, QRect(8, 200, 280, 24));
