@@ -2,7 +2,7 @@
 
 #include "alarms/alarmnotice.h"
 #include "alarms/alarmtexts.h"
-#include "alarms/alarmwindowframe.h"
+#include "base/namedcontrols.h"
 #include "base/settingkeys.h"
 #include "base/settings.h"
 
@@ -52,14 +52,15 @@ AlarmPopup::AlarmPopup(Settings& settings)
 {
     static const bool loaded = (initAlarmResources(), true);
     Q_UNUSED(loaded);
-    using namespace AlarmWindowFrame;
+    using namespace NamedControls;
 
     setObjectName(QStringLiteral("窗口_弹窗告警"));
     // Shown without taking the keyboard focus: the operator may be typing elsewhere.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWhite(this);
-    place(this, QSize(289, 145), nullptr);
+    setFixedSize(289, 145);
+    centreOnScreen(this, nullptr);
 
     m_title = label(this, QStringLiteral("标签_标题"), {}, QRect(8, 8, 240, 24));
     m_title->setFont(QFont(TitleFont, 9));

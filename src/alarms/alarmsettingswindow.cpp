@@ -3,7 +3,7 @@
 #include "alarms/alarmsettings.h"
 #include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
-#include "alarms/alarmwindowframe.h"
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 #include "base/settings.h"
 
@@ -44,7 +44,7 @@ QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& title, 
 QLineEdit* numberEdit(QWidget* parent, const QString& name, const QRect& geometry,
                       const QRegularExpression& pattern)
 {
-    QLineEdit* edit = AlarmWindowFrame::lineEdit(parent, name, geometry);
+    QLineEdit* edit = NamedControls::lineEdit(parent, name, geometry);
     edit->setValidator(new QRegularExpressionValidator(pattern, edit));
     return edit;
 }
@@ -73,12 +73,9 @@ AlarmSettingsWindow* AlarmSettingsWindow::open(QWidget* parent, Settings& settin
     }
     // No Qt parent: a window with an owner stays out of the taskbar. It goes with its owner instead.
     auto* window = new AlarmSettingsWindow(settings, prompter, sound, std::move(defaultSoundFile));
-    AlarmWindowFrame::place(window, window->size(), parent);
     if (parent)
         connect(parent, &QObject::destroyed, window, [window] { delete window; });
-    window->show();
-    AlarmWindowFrame::centre(window, parent);
-    window->activateWindow();
+    NamedControls::showCentred(window, parent);
     return window;
 }
 
@@ -91,15 +88,15 @@ AlarmSettingsWindow::AlarmSettingsWindow(Settings& settings, Prompter& prompter,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(AlarmTexts::SettingsTitle);
-    AlarmWindowFrame::setWhite(this);
-    AlarmWindowFrame::place(this, QSize(565, 528), parent);
+    NamedControls::setWhite(this);
+    setFixedSize(565, 528);
     buildControls();
     load();
 }
 
 void AlarmSettingsWindow::buildControls()
 {
-    using namespace AlarmWindowFrame;
+    using namespace NamedControls;
     m_taskbarOnly =
         checkBox(this, QStringLiteral("选择框_任务栏告警"), AlarmTexts::TaskbarOnly, QRect(16, 10, 312, 24));
 

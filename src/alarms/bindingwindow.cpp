@@ -1,8 +1,8 @@
 #include "alarms/bindingwindow.h"
 
-#include "alarms/alarmwindowframe.h"
 #include "alarms/pushconfig.h"
 #include "alarms/pushtexts.h"
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ enum Step { PhoneStep, DetailsStep };
 QWidget* page(QTabWidget* tabs, const QString& text)
 {
     auto* page = new QWidget;
-    AlarmWindowFrame::setWhite(page);
+    NamedControls::setWhite(page);
     tabs->addTab(page, text);
     return page;
 }
@@ -63,10 +63,7 @@ BindingWindow* BindingWindow::open(QWidget* parent, const BindingContext& contex
     auto* window = new BindingWindow(context);
     if (parent)
         connect(parent, &QObject::destroyed, window, [window] { delete window; });
-    AlarmWindowFrame::place(window, window->size(), parent);
-    window->show();
-    AlarmWindowFrame::centre(window, parent);
-    window->activateWindow();
+    NamedControls::showCentred(window, parent);
     return window;
 }
 
@@ -78,8 +75,8 @@ BindingWindow::BindingWindow(const BindingContext& context, QWidget* parent)
     initPushResources();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_flow->title());
-    AlarmWindowFrame::setWhite(this);
-    AlarmWindowFrame::place(this, QSize(496, 284), parent);
+    NamedControls::setWhite(this);
+    setFixedSize(496, 284);
     buildControls(PushConfig::read(context.settings).followAddress);
 
     connect(m_flow, &BindingFlow::titleChanged, this, &QWidget::setWindowTitle);
@@ -90,7 +87,7 @@ BindingWindow::BindingWindow(const BindingContext& context, QWidget* parent)
 
 void BindingWindow::buildControls(const QString& followAddress)
 {
-    using namespace AlarmWindowFrame;
+    using namespace NamedControls;
     using namespace PushTexts;
 
     // The tabs are the two steps, and only the buttons move between them:

@@ -57,4 +57,12 @@ void centreOnScreen(QWidget* window, const QWidget* near)
     window->move(frame.topLeft());
 }
 
+void showCentred(QWidget* window, const QWidget* near)
+{
+    centreOnScreen(window, near);
+    window->show();
+    centreOnScreen(window, near);
+    window->activateWindow();
+}
+
 } // namespace NamedControls

@@ -23,5 +23,8 @@ void setWhite(QWidget* window);
 // Moves the window's frame to the centre of the screen that `near` is on
 // (the primary screen without one).
 void centreOnScreen(QWidget* window, const QWidget* near);
+// Shows the window centred that way and active. Centred before it shows and
+// again once its frame is known, so it neither jumps nor sits off-centre.
+void showCentred(QWidget* window, const QWidget* near);
 
 } // namespace NamedControls

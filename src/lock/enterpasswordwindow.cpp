@@ -1,5 +1,6 @@
 #include "lock/enterpasswordwindow.h"
 
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 #include "lock/locktexts.h"
 #include "lock/lockwindowframe.h"
@@ -31,9 +32,11 @@ EnterPasswordWindow::EnterPasswordWindow(RestorePassword& password, Prompter& pr
       m_onAccepted(std::move(onAccepted))
 {
     using namespace LockWindowFrame;
+    using namespace NamedControls;
     place(this, QSize(268, 123), parent);
-    m_heading = label(this, QStringLiteral("标签_恢复提示框"), LockTexts::EnterPasswordHeading,
-                      QRect(8, 8, 240, 24), Qt::AlignCenter);
+    m_heading =
+        label(this, QStringLiteral("标签_恢复提示框"), LockTexts::EnterPasswordHeading, QRect(8, 8, 240, 24));
+    m_heading->setAlignment(Qt::AlignCenter);
     label(this, QStringLiteral("标签_设置密码"), LockTexts::Password, QRect(16, 42, 56, 24));
     m_entry = passwordEdit(this, QStringLiteral("编辑框_输入密码"), QRect(72, 42, 176, 24));
     m_ok = button(this, QStringLiteral("按钮_确认"), LockTexts::Confirm, QRect(96, 81, 64, 24));

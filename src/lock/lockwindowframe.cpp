@@ -1,11 +1,10 @@
 #include "lock/lockwindowframe.h"
 
+#include "base/namedcontrols.h"
 #include "lock/restorepassword.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -39,21 +38,9 @@ void present(QWidget* window, QLineEdit* edit)
     edit->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-QLabel* label(QWidget* window, const QString& name, const QString& text, const QRect& geometry,
-              Qt::Alignment alignment)
-{
-    auto* label = new QLabel(text, window);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    return label;
-}
-
 QLineEdit* passwordEdit(QWidget* window, const QString& name, const QRect& geometry)
 {
-    auto* edit = new QLineEdit(window);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
+    QLineEdit* edit = NamedControls::lineEdit(window, name, geometry);
     edit->setMaxLength(RestorePassword::MaxLength);
     edit->setEchoMode(QLineEdit::Password);
     // Keep what was typed out of input-method candidate lists and predictions.
@@ -61,14 +48,6 @@ QLineEdit* passwordEdit(QWidget* window, const QString& name, const QRect& geome
     // The platform's own mask character varies; the design shows "*" (code 42).
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     return edit;
-}
-
-QPushButton* button(QWidget* window, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, window);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
 }
 
 } // namespace LockWindowFrame

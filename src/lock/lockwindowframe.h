@@ -3,12 +3,10 @@
 #include <QRect>
 #include <QString>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QWidget;
 
-// The frame and controls the two password windows share: no frame and no
+// The frame and the password box the two password windows share: no frame and no
 // title bar, over every other window, kept out of the taskbar, centred on the
 // screen, gone when closed.
 namespace LockWindowFrame {
@@ -20,10 +18,7 @@ void place(QWidget* window, QSize size, const QWidget* parent);
 // Shows the window in front and puts the keyboard focus into edit.
 void present(QWidget* window, QLineEdit* edit);
 
-QLabel* label(QWidget* window, const QString& name, const QString& text, const QRect& geometry,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A password box: at most 20 characters, shown as "*".
 QLineEdit* passwordEdit(QWidget* window, const QString& name, const QRect& geometry);
-QPushButton* button(QWidget* window, const QString& name, const QString& text, const QRect& geometry);
 
 } // namespace LockWindowFrame

@@ -1,5 +1,6 @@
 #include "lock/setpasswordwindow.h"
 
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 #include "lock/locktexts.h"
 #include "lock/lockwindowframe.h"
@@ -27,9 +28,10 @@ SetPasswordWindow::SetPasswordWindow(RestorePassword& password, Prompter& prompt
     : QWidget(parent, LockWindowFrame::flags()), m_password(password), m_prompter(prompter)
 {
     using namespace LockWindowFrame;
+    using namespace NamedControls;
     place(this, QSize(301, 219), parent);
-    label(this, QStringLiteral("标签_密码提示框"), LockTexts::SetPasswordHeading, QRect(29, 15, 240, 24),
-          Qt::AlignCenter);
+    label(this, QStringLiteral("标签_密码提示框"), LockTexts::SetPasswordHeading, QRect(29, 15, 240, 24))
+        ->setAlignment(Qt::AlignCenter);
     label(this, QStringLiteral("标签_当前密码"), LockTexts::CurrentPassword, QRect(32, 61, 56, 24));
     m_current = passwordEdit(this, QStringLiteral("编辑框_当前密码"), QRect(88, 61, 176, 24));
     label(this, QStringLiteral("标签_设置密码"), LockTexts::NewPassword, QRect(32, 100, 56, 24));

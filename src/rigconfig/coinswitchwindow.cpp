@@ -1,5 +1,6 @@
 #include "rigconfig/coinswitchwindow.h"
 
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 #include "rigconfig/coinswitch.h"
 #include "rigconfig/coinswitchtexts.h"
@@ -21,6 +22,7 @@ void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, Comma
                             Prompter& prompter)
 {
     using namespace FormControls;
+    using namespace NamedControls;
     using namespace CoinSwitchTexts;
     QWidget* window = FormControls::window(parent, ConfigTexts::SwitchCoin, QSize(548, 344));
 

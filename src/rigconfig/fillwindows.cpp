@@ -1,5 +1,6 @@
 #include "rigconfig/fillwindows.h"
 
+#include "base/namedcontrols.h"
 #include "base/prompter.h"
 #include "base/settings.h"
 #include "rigconfig/configfill.h"
@@ -46,7 +47,7 @@ Line addLine(QWidget* window, const LineLayout& layout, int index, const QString
              const QString& caption, QWidget* input)
 {
     const int top = layout.top + index * layout.step;
-    QCheckBox* box = FormControls::checkBox(window, boxName, caption, QRect(23, top, 90, 24));
+    QCheckBox* box = NamedControls::checkBox(window, boxName, caption, QRect(23, top, 90, 24));
     input->move(layout.input.x(), top + (24 - layout.input.height()) / 2);
     input->setEnabled(false);
     QObject::connect(box, &QCheckBox::toggled, input, &QWidget::setEnabled);
@@ -55,7 +56,7 @@ Line addLine(QWidget* window, const LineLayout& layout, int index, const QString
 
 QLineEdit* lineEdit(QWidget* window, const LineLayout& layout, const QString& name, const QString& text)
 {
-    QLineEdit* edit = FormControls::lineEdit(window, name, layout.input);
+    QLineEdit* edit = NamedControls::lineEdit(window, name, layout.input);
     edit->setText(text);
     return edit;
 }
@@ -64,8 +65,8 @@ QLineEdit* lineEdit(QWidget* window, const LineLayout& layout, const QString& na
 void addButtons(QWidget* window, const QString& fillName, const QRect& fill, const QRect& cancel,
                 std::function<bool()> onFill)
 {
-    QPushButton* fillButton = FormControls::button(window, fillName, window->windowTitle(), fill);
-    QPushButton* cancelButton = FormControls::button(window, u"按钮_取消"_s, ConfigTexts::Cancel, cancel);
+    QPushButton* fillButton = NamedControls::button(window, fillName, window->windowTitle(), fill);
+    QPushButton* cancelButton = NamedControls::button(window, u"按钮_取消"_s, ConfigTexts::Cancel, cancel);
     QObject::connect(fillButton, &QPushButton::clicked, window, [window, onFill = std::move(onFill)] {
         if (onFill())
             window->close();

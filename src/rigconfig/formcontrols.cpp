@@ -1,11 +1,7 @@
 #include "rigconfig/formcontrols.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -37,38 +33,6 @@ void present(QWidget* window)
     }
     window->show();
     window->activateWindow();
-}
-
-QLabel* label(QWidget* window, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, window);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* button(QWidget* window, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, window);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
-}
-
-QCheckBox* checkBox(QWidget* window, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* box = new QCheckBox(text, window);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    return box;
-}
-
-QLineEdit* lineEdit(QWidget* window, const QString& name, const QRect& geometry)
-{
-    auto* edit = new QLineEdit(window);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    return edit;
 }
 
 QComboBox* comboBox(QWidget* window, const QString& name, const QStringList& items, const QRect& geometry,

@@ -73,9 +73,7 @@ UpdateWindow* UpdateWindow::open(QWidget* parent, const UpdateContext& context, 
     }
     auto* window = new UpdateWindow(parent, context, rigs, timeouts);
     openWindow() = window;
-    window->show();
-    NamedControls::centreOnScreen(window, parent);
-    window->activateWindow();
+    NamedControls::showCentred(window, parent);
     // After it shows, so that a message about the port opens over it.
     window->m_batch->openPort();
     return window;
