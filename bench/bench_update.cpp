@@ -94,19 +94,27 @@ long statusKiB(const char* field)
     return at < 0 ? -1 : std::strtol(text.constData() + at + key.size(), nullptr, 10);
 }
 
-// CPU time in ms that the threads of process pid have run, only those named
-// `name` when it is given (from the scheduler's own ns count).
-double cpuMs(qint64 pid, const QByteArray& name = {})
+// What the scheduler counted for some threads, in ms: time on a core, and
+// time ready to run but waiting for one.
+struct SchedMs {
+    double run = 0, wait = 0;
+    SchedMs operator-(const SchedMs& other) const { return {run - other.run, wait - other.wait}; }
+};
+
+// The threads of process pid, only those named `name` when it is given.
+SchedMs schedMs(qint64 pid, const QByteArray& name = {})
 {
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    double ns = 0;
+    SchedMs ms;
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QByteArray task = QFile::encodeName(tasks + u'/' + tid);
         if (!name.isEmpty() && procText(task + "/comm").trimmed() != name)
             continue;
-        ns += procText(task + "/schedstat").split(' ').value(0).toDouble();
+        const QList<QByteArray> fields = procText(task + "/schedstat").split(' ');
+        ms.run += fields.value(0).toDouble() / 1e6;
+        ms.wait += fields.value(1).toDouble() / 1e6;
     }
-    return ns / 1e6;
+    return ms;
 }
 
 // Sets the kernel's high-water mark (VmHWM) back to the current RSS, so that
@@ -268,7 +276,7 @@ struct BatchFigures {
     double reportsPerSecond = 0;
     double longestGapMs = 0;
     int wentOffline = 0;
-    double linkCpuMs = 0, agentCpuMs = 0; // the link thread's and the updating rigagent's
+    SchedMs link, agent; // the link thread's and the updating rigagent's
 };
 
 struct Bench {
@@ -332,8 +340,8 @@ BatchFigures runBatch(Bench& bench, const QList<RigKey>& rigs)
         if (!running)
             loop.quit();
     });
-    const double linkCpu = cpuMs(QCoreApplication::applicationPid(), "riglink");
-    const double agentCpu = cpuMs(bench.agentPid);
+    const SchedMs linkBefore = schedMs(QCoreApplication::applicationPid(), "riglink");
+    const SchedMs agentBefore = schedMs(bench.agentPid);
     figures.rssBeforeKiB = rss.start();
     if (bench.turns)
         bench.turns->start();
@@ -345,8 +353,8 @@ BatchFigures runBatch(Bench& bench, const QList<RigKey>& rigs)
     if (bench.turns)
         figures.longestGapMs = bench.turns->stopMs();
     rss.stop();
-    figures.linkCpuMs = cpuMs(QCoreApplication::applicationPid(), "riglink") - linkCpu;
-    figures.agentCpuMs = cpuMs(bench.agentPid) - agentCpu;
+    figures.link = schedMs(QCoreApplication::applicationPid(), "riglink") - linkBefore;
+    figures.agent = schedMs(bench.agentPid) - agentBefore;
     const LinkServer::Counters after = bench.context.link.counters();
     figures.rssGrowthMiB = rss.peakGrowthMiB();
     figures.hwmGrowthMiB = rss.hwmGrowthMiB();
@@ -408,6 +416,14 @@ public:
 private:
     QString m_path;
 };
+
+void printSched(const BatchFigures& figures)
+{
+    std::printf("  CPU from start() to the end:    %7.0f ms on the link thread, %.0f ms in rigagent\n",
+                figures.link.run, figures.agent.run);
+    std::printf("  waiting for a core meanwhile:   %7.0f ms the link thread, %.0f ms rigagent\n",
+                figures.link.wait, figures.agent.wait);
+}
 
 } // namespace
 
@@ -485,8 +501,7 @@ int main(int argc, char** argv)
     std::printf("  monitor RSS growth, peak:       %7.1f MiB (sampled every %d ms; kernel high-water mark "
                 "%.1f MiB) over %.1f MiB before start()\n",
                 one.rssGrowthMiB, RssSampleMs, one.hwmGrowthMiB, double(one.rssBeforeKiB) / 1024.0);
-    std::printf("  CPU from start() to the end:    %7.0f ms on the link thread, %.0f ms in rigagent\n",
-                one.linkCpuMs, one.agentCpuMs);
+    printSched(one);
     std::fflush(stdout);
 
     // The farm: online before the batch, and a window of its ordinary reporting.
@@ -535,8 +550,7 @@ int main(int argc, char** argv)
     std::printf("  monitor RSS growth, peak:       %7.1f MiB (kernel high-water mark %.1f MiB) over %.1f MiB "
                 "before start()\n",
                 batch.rssGrowthMiB, batch.hwmGrowthMiB, double(batch.rssBeforeKiB) / 1024.0);
-    std::printf("  CPU from start() to the end:    %7.0f ms on the link thread, %.0f ms in rigagent\n",
-                batch.linkCpuMs, batch.agentCpuMs);
+    printSched(batch);
     std::printf("  link reports/s:                 %7.0f during the batch, %.0f in %d s before it\n",
                 batch.reportsPerSecond, idleReports, windowMs / 1000);
     std::printf("  longest GUI-thread gap:         %7.2f ms during the batch, %.2f ms in %d s before it\n",
