@@ -38,13 +38,17 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +383,8 @@ void startAgent(QProcess& agent, quint16 port, const QString& prefix, int rigs, 
                 const QString& stderrFile)
 {
     agent.setStandardOutputFile(QProcess::nullDevice());
+    // The rigs end with this program, however it ends.
+    agent.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     agent.setStandardErrorFile(stderrFile.isEmpty() ? QProcess::nullDevice() : stderrFile);
     agent.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rigagent"),
                 QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
@@ -425,6 +431,14 @@ void printSched(const BatchFigures& figures)
                 figures.link.wait, figures.agent.wait);
 }
 
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -448,6 +462,27 @@ int main(int argc, char** argv)
         std::perror("/dev/shm");
         return 1;
     }
+    // Interrupted, the run still takes its rigs and its files with it:
+    // hundreds of MiB of tmpfs are memory. A closed pipe on stdout (`| head`)
+    // only loses the rest of the output.
+    QProcess updating, farmAgent;
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, [&] {
+        std::fprintf(stderr, "interrupted\n");
+        stopAgent(farmAgent);
+        stopAgent(updating);
+        QDir(work.path()).removeRecursively();
+        std::_Exit(130);
+    });
     const QString sourcePath = work.path() + QStringLiteral("/agent_new.exe");
     if (!writeRandomFile(sourcePath, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(sourcePath));
@@ -469,7 +504,6 @@ int main(int argc, char** argv)
     Bench bench{context, work.path() + QStringLiteral("/rigs"), work.path() + QStringLiteral("/rigagent.log"),
                 sourcePath};
 
-    QProcess updating, farmAgent;
     const auto stopAgents = qScopeGuard([&] {
         stopAgent(farmAgent);
         stopAgent(updating);
