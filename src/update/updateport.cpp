@@ -43,9 +43,9 @@ bool sameHash(std::string_view reported, const QByteArray& ours)
 // ---------------------------------------------------------------------------
 // Download
 
-Download::Download(tcp::socket socket, asio::ip::address peer, std::weak_ptr<UpdatePort> port,
+Download::Download(tcp::socket socket, asio::ip::address peer, quint64 turn, std::weak_ptr<UpdatePort> port,
                    const UpdateTimeouts& timeouts)
-    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)),
+    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)), m_turn(turn),
       m_port(std::move(port)), m_timeouts(timeouts)
 {}
 
@@ -273,7 +273,8 @@ void UpdatePort::admit(tcp::socket socket)
         return refuseSocket(socket, peer, UpdateTexts::AlreadyServing);
     if (m_waiting.size() >= MaxWaiting)
         return refuseSocket(socket, peer, UpdateTexts::TooManyWaiting);
-    auto download = std::make_shared<Download>(std::move(socket), peer, weak_from_this(), m_timeouts);
+    auto download =
+        std::make_shared<Download>(std::move(socket), peer, m_turn->id, weak_from_this(), m_timeouts);
     m_waiting.insert(download);
     download->readRequest();
 }
@@ -296,6 +297,10 @@ void UpdatePort::requested(Download& download, const std::optional<std::string>&
         return download.abort();
     if (!m_turn)
         return refuse(download, UpdateTexts::NoTurn);
+    // Let in for a turn that has passed on (the next rig may well ask for
+    // the same file): its rig is no longer the one being updated.
+    if (download.turn() != m_turn->id)
+        return refuse(download, UpdateTexts::NotTheRig);
     if (!name)
         return refuse(download, UpdateTexts::BadRequest);
     if (*name != m_turnName)

@@ -369,6 +369,38 @@ void UpdateServerTest::secondConnectionWhileServing()
     QCOMPARE(port.started, QList<quint64>{turn});
 }
 
+void UpdateServerTest::connectionOutlivesItsTurn()
+{
+    // The batch gave up waiting for one rig and moved on to the next with
+    // the same file: the first rig's late request must not take the next
+    // rig's download.
+    Port port;
+    QVERIFY(port.start());
+    QVERIFY(port.server.expect(u"127.0.0.1"_s, m_plain) != 0);
+    Rig late;
+    late.connectTo(port.server.port());
+    QVERIFY(QTest::qWaitFor([&] { return late.socket.state() == QAbstractSocket::ConnectedState; }, WaitMs));
+    port.settle();
+    const quint64 next = port.server.expect(u"127.0.0.2"_s, m_plain);
+    QVERIFY(next != 0);
+    late.get("agent_new.exe");
+    QVERIFY(late.waitForClose());
+    QCOMPARE(late.received, QByteArray());
+    port.settle();
+    QCOMPARE(port.notes, QStringList{refusal(UpdateTexts::NotTheRig)});
+    QCOMPARE(port.started, QList<quint64>());
+
+    Rig nextRig;
+    QVERIFY(nextRig.socket.bind(QHostAddress(u"127.0.0.2"_s)));
+    nextRig.connectTo(port.server.port());
+    nextRig.get("agent_new.exe");
+    QVERIFY(nextRig.waitFor(headFor("agent_new.exe", m_plain->size()).size() + qsizetype(m_plain->size())));
+    nextRig.socket.write(storedLine(m_plain->sha256()));
+    QTRY_COMPARE_WITH_TIMEOUT(port.ended.size(), std::size_t(1), WaitMs);
+    QCOMPARE(port.ended[0].first, next);
+    QCOMPARE(port.ended[0].second.outcome, DownloadOutcome::Verified);
+}
+
 void UpdateServerTest::endTurnCutsOffQuietly()
 {
     // A batch that gives up on a rig (cancelled, waited too long) hears

@@ -19,6 +19,7 @@ private slots:
     void refusedWithoutAByte_data();
     void refusedWithoutAByte();
     void secondConnectionWhileServing();
+    void connectionOutlivesItsTurn();
     void endTurnCutsOffQuietly();
     void slowReaderStalls();
     void readerHangsUpMidway();
