@@ -4,6 +4,7 @@
 #include "update/updatetexts.h"
 #include "update/updatewire.h"
 
+#include <asio/error.hpp>
 #include <asio/ip/v6_only.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
@@ -146,6 +147,10 @@ void Download::readResult()
                                    return self->takeResult(std::string_view(self->m_input).substr(0, n));
                                if (self->m_timedOut)
                                    return self->finish({DownloadOutcome::NoResult});
+                               // A reset means the rig closed with bytes it had not read: it
+                               // refused the head or gave up, and stored nothing.
+                               if (ec == asio::error::connection_reset)
+                                   return self->finish({DownloadOutcome::Broken});
                                // A line without its line end before the rig closed still counts.
                                if (ec == asio::error::eof && !self->m_input.empty())
                                    return self->takeResult(self->m_input);

@@ -16,6 +16,8 @@
 
 #include <asio/post.hpp>
 
+#include <sys/ioctl.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -473,6 +475,34 @@ void UpdateServerTest::readerHangsUpMidway()
     QCOMPARE(port.ended[0].second.outcome, DownloadOutcome::Broken);
     QVERIFY(port.ended[0].second.sent > 0);
     QVERIFY(port.ended[0].second.sent < m_big->size());
+}
+
+void UpdateServerTest::rigClosesWithTheFileUnread()
+{
+    // A rig that refuses the head closes with the file still unread, after
+    // the port has handed every byte of a small file to the system: not
+    // delivered.
+    Port port;
+    QVERIFY(port.start());
+    const quint64 turn = port.server.expect(u"127.0.0.1"_s, m_small);
+    const QByteArray head = headFor("rigagent", m_small->size());
+    Rig rig;
+    rig.paused = true;
+    rig.socket.setReadBufferSize(head.size());
+    rig.connectTo(port.server.port());
+    rig.get("rigagent");
+    QVERIFY(QTest::qWaitFor([&] { return rig.socket.bytesAvailable() >= head.size(); }, WaitMs));
+    QCOMPARE(rig.socket.peek(head.size()), head);
+    const auto unread = [&] {
+        int bytes = 0;
+        return ::ioctl(int(rig.socket.socketDescriptor()), FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return unread() >= int(m_small->size()); }, WaitMs));
+    rig.socket.abort();
+
+    QTRY_COMPARE_WITH_TIMEOUT(port.ended.size(), std::size_t(1), WaitMs);
+    QCOMPARE(port.ended[0].first, turn);
+    QCOMPARE(port.ended[0].second.outcome, DownloadOutcome::Broken);
 }
 
 void UpdateServerTest::portInUse_data()

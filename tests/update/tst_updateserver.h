@@ -23,6 +23,7 @@ private slots:
     void endTurnCutsOffQuietly();
     void slowReaderStalls();
     void readerHangsUpMidway();
+    void rigClosesWithTheFileUnread();
     void portInUse_data();
     void portInUse();
     void stopFreesThePortAtOnce();
