@@ -78,12 +78,17 @@ struct Port {
     }
 
     bool start() { return server.start(0) == UpdateServer::StartFailure::None && server.port() != 0; }
-    // Everything the link thread has done so far has reached this thread.
-    void settle()
+    // Everything the link thread has done so far is on its way to this thread.
+    void drainLinkThread()
     {
         std::promise<void> done;
         asio::post(io.context(), [&done] { done.set_value(); });
         done.get_future().wait();
+    }
+    // ... and has reached it.
+    void settle()
+    {
+        drainLinkThread();
         QCoreApplication::sendPostedEvents();
     }
 
@@ -155,10 +160,12 @@ struct Rig {
 };
 
 enum class Answer { Line, LineThenClose, Close, Nothing };
+enum class Closing { Stop, EndTurn, NextTurn };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(Closing)
 Q_DECLARE_METATYPE(DownloadOutcome)
 
 void UpdateServerTest::initTestCase()
@@ -423,6 +430,48 @@ void UpdateServerTest::endTurnCutsOffQuietly()
     port.settle();
     QVERIFY(port.ended.empty());
     QCOMPARE(port.notes, QStringList());
+}
+
+void UpdateServerTest::endedDownloadOfAClosedTurnStaysQuiet_data()
+{
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("stop") << Closing::Stop;
+    QTest::newRow("endTurn") << Closing::EndTurn;
+    QTest::newRow("the next rig's turn") << Closing::NextTurn;
+}
+
+void UpdateServerTest::endedDownloadOfAClosedTurnStaysQuiet()
+{
+    // The download ended on the link thread just before the owner closed
+    // its turn, and the news has not reached the owner yet: it is stale.
+    QFETCH(Closing, closing);
+    Port port;
+    QVERIFY(port.start());
+    const quint64 turn = port.server.expect(u"127.0.0.1"_s, m_small);
+    Rig rig;
+    rig.connectTo(port.server.port());
+    rig.get("rigagent");
+    QVERIFY(rig.waitFor(headFor("rigagent", m_small->size()).size() + qsizetype(m_small->size())));
+    QTRY_COMPARE(port.started, QList<quint64>{turn});
+
+    rig.socket.write(storedLine(m_small->sha256()));
+    rig.socket.flush();
+    // Blocks without handing this thread's events out.
+    QVERIFY(rig.socket.waitForDisconnected(WaitMs));
+    port.drainLinkThread();
+    switch (closing) {
+    case Closing::Stop:
+        port.server.stop();
+        break;
+    case Closing::EndTurn:
+        port.server.endTurn();
+        break;
+    case Closing::NextTurn:
+        QVERIFY(port.server.expect(u"127.0.0.1"_s, m_small) != turn);
+        break;
+    }
+    port.settle();
+    QVERIFY(port.ended.empty());
 }
 
 void UpdateServerTest::slowReaderStalls()

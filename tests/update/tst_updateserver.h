@@ -21,6 +21,8 @@ private slots:
     void secondConnectionWhileServing();
     void connectionOutlivesItsTurn();
     void endTurnCutsOffQuietly();
+    void endedDownloadOfAClosedTurnStaysQuiet_data();
+    void endedDownloadOfAClosedTurnStaysQuiet();
     void slowReaderStalls();
     void readerHangsUpMidway();
     void rigClosesWithTheFileUnread();
