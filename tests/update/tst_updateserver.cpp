@@ -30,8 +30,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits no healthy rig comes near on a loaded machine; a case shortens the
-// one it is about.
+// Long enough that no healthy rig comes near them, even on a loaded machine;
+// a case shortens only the one it is about.
 constexpr UpdateTimeouts Patient{30s, 30s, 30s};
 constexpr int WaitMs = 20'000;
 
