@@ -11,7 +11,7 @@ enum class DownloadOutcome {
     Unverified, // every byte went out; the rig reported no hash (an older agent)
     Refused,    // the rig said no (reason set): damaged on the way, cannot store it
     Mismatch,   // the rig stored a file with another SHA-256
-    Broken,     // the connection ended before every byte went out
+    Broken,     // the connection ended before the rig took every byte
     Stalled,    // the rig took nothing for the stall time
     NoResult,   // every byte went out and the rig said nothing for the result time
     ReadError,  // the monitor's copy of the file could not be read

@@ -4,6 +4,7 @@
 #include "update/updatetexts.h"
 #include "update/updatewire.h"
 
+#include <asio/error.hpp>
 #include <asio/ip/v6_only.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
@@ -43,9 +44,9 @@ bool sameHash(std::string_view reported, const QByteArray& ours)
 // ---------------------------------------------------------------------------
 // Download
 
-Download::Download(tcp::socket socket, asio::ip::address peer, std::weak_ptr<UpdatePort> port,
+Download::Download(tcp::socket socket, asio::ip::address peer, quint64 turn, std::weak_ptr<UpdatePort> port,
                    const UpdateTimeouts& timeouts)
-    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)),
+    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)), m_turn(turn),
       m_port(std::move(port)), m_timeouts(timeouts)
 {}
 
@@ -146,6 +147,10 @@ void Download::readResult()
                                    return self->takeResult(std::string_view(self->m_input).substr(0, n));
                                if (self->m_timedOut)
                                    return self->finish({DownloadOutcome::NoResult});
+                               // A reset means the rig closed with bytes it had not read: it
+                               // refused the head or gave up, and stored nothing.
+                               if (ec == asio::error::connection_reset)
+                                   return self->finish({DownloadOutcome::Broken});
                                // A line without its line end before the rig closed still counts.
                                if (ec == asio::error::eof && !self->m_input.empty())
                                    return self->takeResult(self->m_input);
@@ -273,7 +278,8 @@ void UpdatePort::admit(tcp::socket socket)
         return refuseSocket(socket, peer, UpdateTexts::AlreadyServing);
     if (m_waiting.size() >= MaxWaiting)
         return refuseSocket(socket, peer, UpdateTexts::TooManyWaiting);
-    auto download = std::make_shared<Download>(std::move(socket), peer, weak_from_this(), m_timeouts);
+    auto download =
+        std::make_shared<Download>(std::move(socket), peer, m_turn->id, weak_from_this(), m_timeouts);
     m_waiting.insert(download);
     download->readRequest();
 }
@@ -296,6 +302,10 @@ void UpdatePort::requested(Download& download, const std::optional<std::string>&
         return download.abort();
     if (!m_turn)
         return refuse(download, UpdateTexts::NoTurn);
+    // Let in for a turn that has passed on (the next rig may well ask for
+    // the same file): its rig is no longer the one being updated.
+    if (download.turn() != m_turn->id)
+        return refuse(download, UpdateTexts::NotTheRig);
     if (!name)
         return refuse(download, UpdateTexts::BadRequest);
     if (*name != m_turnName)

@@ -34,10 +34,12 @@ struct DownloadTurn {
 // file or a slow reader), then reads the rig's result line.
 class Download : public std::enable_shared_from_this<Download> {
 public:
-    Download(asio::ip::tcp::socket socket, asio::ip::address peer, std::weak_ptr<UpdatePort> port,
-             const UpdateTimeouts& timeouts);
+    Download(asio::ip::tcp::socket socket, asio::ip::address peer, quint64 turn,
+             std::weak_ptr<UpdatePort> port, const UpdateTimeouts& timeouts);
 
     const asio::ip::address& peer() const { return m_peer; }
+    // The turn it was let in for.
+    quint64 turn() const { return m_turn; }
     void readRequest();
     void serve(std::shared_ptr<const UpdateFile> file);
     // Closes at once; no result follows.
@@ -55,6 +57,7 @@ private:
     asio::ip::tcp::socket m_socket;
     asio::steady_timer m_timer;
     const asio::ip::address m_peer;
+    const quint64 m_turn;
     std::weak_ptr<UpdatePort> m_port;
     const UpdateTimeouts m_timeouts;
     std::string m_input;

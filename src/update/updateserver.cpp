@@ -51,14 +51,26 @@ UpdateServer::StartFailure UpdateServer::start(quint16 port, QString* reason)
         return StartFailure::None;
     // The events run on the link thread and never after shutdown(), which
     // stop() waits for; a queued call to a deleted server is dropped by Qt.
+    // News of a turn that stop(), endTurn() or expect() closed while it was
+    // on its way is dropped here, so that none follows them.
     UpdatePort::Events events{
         [this](quint64 turn) {
             QMetaObject::invokeMethod(
-                this, [this, turn] { emit downloadStarted(turn); }, Qt::QueuedConnection);
+                this,
+                [this, turn] {
+                    if (turn == d->turn)
+                        emit downloadStarted(turn);
+                },
+                Qt::QueuedConnection);
         },
         [this](quint64 turn, const DownloadResult& result) {
             QMetaObject::invokeMethod(
-                this, [this, turn, result] { emit downloadEnded(turn, result); }, Qt::QueuedConnection);
+                this,
+                [this, turn, result] {
+                    if (turn == d->turn)
+                        emit downloadEnded(turn, result);
+                },
+                Qt::QueuedConnection);
         },
         [this](const QString& text) {
             QMetaObject::invokeMethod(

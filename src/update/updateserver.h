@@ -24,7 +24,8 @@ public:
     enum class StartFailure { None, AddressInUse, Other };
     // Listens on all addresses; port 0 picks a free one. Listening already: None.
     StartFailure start(quint16 port, QString* reason = nullptr);
-    // Closes the port and every download at once; no signal follows.
+    // Closes the port and every download at once; no download signal
+    // follows (a refusal note already on its way still arrives).
     void stop();
     bool isListening() const;
     quint16 port() const;
