@@ -271,6 +271,8 @@ QString UpdateBatch::outcomeText(const DownloadResult& result) const
     case DownloadOutcome::Mismatch:
         return UpdateTexts::Mismatch;
     case DownloadOutcome::Broken:
+        if (m_sending && result.sent == m_sending->size())
+            return UpdateTexts::ClosedUnread;
         return UpdateTexts::Broken.arg(result.sent).arg(m_sending ? m_sending->size() : 0);
     case DownloadOutcome::Stalled:
         return UpdateTexts::Stalled.arg(seconds(m_timeouts.port.stall));

@@ -51,6 +51,8 @@ inline const QString Unverified = QStringLiteral("文件已送达，但矿机没
 inline const QString Refused = QStringLiteral("失败：矿机拒收更新文件（%1）");
 inline const QString Mismatch = QStringLiteral("失败：矿机保存的文件与所选文件不一致");
 inline const QString Broken = QStringLiteral("失败：传送中断，已送出%1/%2字节");
+// Every byte went out, but the rig closed without reading them all.
+inline const QString ClosedUnread = QStringLiteral("失败：矿机没有收完文件就断开了连接");
 inline const QString Stalled = QStringLiteral("失败：矿机%1秒没有接收数据，传送已中止");
 inline const QString NoResult = QStringLiteral("失败：文件已送出，矿机%1秒没有回报结果");
 inline const QString NoDownload = QStringLiteral("失败：矿机%1秒内没有来下载");
