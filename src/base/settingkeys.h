@@ -25,6 +25,7 @@ inline const QString SectionBatchFill = QStringLiteral("批量设置");
 inline const QString SectionAlarms = QStringLiteral("告警设置");
 inline const QString SectionWeChat = QStringLiteral("WeChat");
 inline const QString SectionPush = QStringLiteral("推送服务");
+inline const QString SectionProfit = QStringLiteral("收益工具");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
@@ -88,5 +89,16 @@ inline const SettingKey PushTemplateId{SectionPush, QStringLiteral("模板标识
 inline const SettingKey PushCustomerAccount{SectionPush, QStringLiteral("客服账号")};
 inline const SettingKey PushDailyCap{SectionPush, QStringLiteral("每日上限")};
 inline const SettingKey PushRigMinutes{SectionPush, QStringLiteral("上传间隔")};
+
+// 收益工具: where the profit tools fetch prices and yields (the installation
+// supplies them; docs/profit-tools.md). Each is a base address, "https://host"
+// with an optional path prefix; the tools add their paths and queries.
+inline const SettingKey ProfitBitfinexAddress{SectionProfit, QStringLiteral("bitfinex地址")};
+inline const SettingKey ProfitBittrexAddress{SectionProfit, QStringLiteral("bittrex地址")};
+inline const SettingKey ProfitFixerAddress{SectionProfit, QStringLiteral("fixer地址")};
+// The exchange-rate service's access key, sent as access_key when set; never logged or shown.
+inline const SettingKey ProfitFixerKey{SectionProfit, QStringLiteral("fixer密钥")};
+inline const SettingKey ProfitWhattomineAddress{SectionProfit, QStringLiteral("whattomine地址")};
+inline const SettingKey ProfitPoolAddress{SectionProfit, QStringLiteral("鱼池地址")};
 
 } // namespace SettingKeys

@@ -46,7 +46,7 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
     add(update, m, UpdateProgram);
 
     QMenu* tools = addMenu(bar, MenuTools);
-    add(tools, m, ProfitCalculator)->setVisible(false);
+    add(tools, m, ProfitCalculator);
     add(tools, m, PriceYield);
     add(tools, m, ProfitComparison);
 
@@ -68,7 +68,7 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
 
     m_trayMenu = new QMenu(TrayMenu, window);
     m_trayMenu->setObjectName(TrayMenu);
-    add(m_trayMenu, TrayPrefix, ProfitCalculator)->setVisible(false);
+    add(m_trayMenu, TrayPrefix, ProfitCalculator);
     add(m_trayMenu, TrayPrefix, PriceYield);
     add(m_trayMenu, TrayPrefix, ProfitComparison);
     m_trayMenu->addSeparator();

@@ -67,14 +67,14 @@ void TestConsoleUi::menus_data()
                               << QStringList{u"告警参数"_s, u"微信告警"_s, u"~邮箱告警"_s};
     QTest::newRow("批量更新") << u"批量更新"_s << 4 << bar << QStringList{u"更新程序"_s};
     QTest::newRow("工具") << u"工具"_s << 5 << bar
-                          << QStringList{u"~收益计算"_s, u"价格收益"_s, u"收益对比"_s};
+                          << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s};
     QTest::newRow("帮助") << u"帮助"_s << 6 << bar
                           << QStringList{u"使用说明"_s, u"关于我们"_s, u"访问官网"_s};
     QTest::newRow("右键表格菜单") << u"右键表格菜单"_s << -1 << u"右键_"_s
                                   << QStringList{u"设置矿机"_s, u"重启挖矿"_s, u"-"_s, u"全部选择"_s,
                                                  u"全部取消"_s, u"反向选择"_s, u"-"_s, u"删除选中"_s};
     QTest::newRow("托盘菜单") << u"托盘菜单"_s << -1 << u"托盘_"_s
-                              << QStringList{u"~收益计算"_s, u"价格收益"_s, u"收益对比"_s, u"-"_s,
+                              << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s, u"-"_s,
                                              u"告警参数"_s,  u"微信告警"_s, u"-"_s,        u"使用说明"_s,
                                              u"关于我们"_s,  u"访问官网"_s};
 }
