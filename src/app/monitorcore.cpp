@@ -40,6 +40,7 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
         QCoreApplication::exit(0);
     });
     QObject::connect(&service, &MonitorService::runningChanged, &uploads, &StatusUploads::setServiceRunning);
+    releases.start();
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};

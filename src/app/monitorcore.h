@@ -10,10 +10,12 @@
 #include "base/logfile.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "help/releasecheck.h"
 #include "metrics/metricsserver.h"
 #include "riglink/monitorservice.h"
 #include "web/webclient.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <memory>
@@ -54,4 +56,6 @@ public:
     std::unique_ptr<AlarmRules> alarms;
     // The farm's status for the push service, while the service runs.
     StatusUploads uploads{service.registry(), settings, web, clock, runLog, machineId};
+    // Newer monitor and agent versions, shortly after start and every 30 minutes.
+    ReleaseCheck releases{settings, web, service.registry(), runLog, QCoreApplication::applicationVersion()};
 };

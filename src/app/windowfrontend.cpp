@@ -20,7 +20,12 @@
 #include "console/qttranslations.h"
 #include "console/rigtablemodel.h"
 #include "console/singleinstance.h"
+#include "console/statuspanels.h"
 #include "console/widgetprompter.h"
+#include "help/aboutwindow.h"
+#include "help/helpshortcut.h"
+#include "help/helpwindow.h"
+#include "help/noticeboard.h"
 #include "lock/enterpasswordwindow.h"
 #include "lock/restorepassword.h"
 #include "lock/setpasswordwindow.h"
@@ -120,6 +125,37 @@ void wireBatchUpdate(MainWindow& window, ConsoleTable& table, const UpdateContex
     }
 }
 
+// 使用说明 and 关于我们 (menu 帮助 and the tray menu); F1 opens the page of
+// the window in use.
+void wireHelp(MainWindow& window, Settings& settings, HelpShortcut& f1)
+{
+    const auto bind = [&window](const QString& item, std::function<void()> open) {
+        for (const QString& prefix : {MenuTexts::MenuBarPrefix, MenuTexts::TrayPrefix}) {
+            if (QAction* action = window.action(prefix + item)) {
+                action->setEnabled(true);
+                QObject::connect(action, &QAction::triggered, &window, open);
+            }
+        }
+    };
+    bind(MenuTexts::HelpContents, [&window, &settings] { HelpWindow::open(&window, settings); });
+    bind(MenuTexts::AboutUs, [&window, &settings] { AboutWindow::open(&window, settings); });
+    f1.setTopic(MainWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_26.htm"));
+    f1.setTopic(RigSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_28.htm"));
+    f1.setTopic(AlarmSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_29.htm"));
+    f1.setTopic(BindingWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_30.htm"));
+    f1.setTopic(UpdateWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_31.htm"));
+    f1.setTopic(SetPasswordWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_27.htm"));
+}
+
+// A new release takes the slogan's place in the status bar; a double-click
+// copies the download address of the one shown.
+void wireReleaseNotices(ReleaseCheck& releases, NoticeBoard& board, StatusPanels& panels)
+{
+    QObject::connect(&releases, &ReleaseCheck::announced, &board, &NoticeBoard::show);
+    QObject::connect(&board, &NoticeBoard::textChanged, &panels, &StatusPanels::showNotice);
+    QObject::connect(&panels, &StatusPanels::doubleClicked, &board, &NoticeBoard::copyAddress);
+}
+
 // The way back from the tray asks for the restore password; 设置密码 changes it.
 void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter& prompter)
 {
@@ -179,6 +215,10 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireBatchUpdate(window, table,
                     {core.service.registry(), core.service.link(), core.io, core.runLog, prompter,
                      options.updatePort, options.dataDir});
+    HelpShortcut f1(&window, core.settings);
+    wireHelp(window, core.settings, f1);
+    NoticeBoard notices(prompter);
+    wireReleaseNotices(core.releases, notices, table.statusPanels());
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
 

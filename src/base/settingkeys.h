@@ -26,6 +26,7 @@ inline const QString SectionAlarms = QStringLiteral("告警设置");
 inline const QString SectionWeChat = QStringLiteral("WeChat");
 inline const QString SectionPush = QStringLiteral("推送服务");
 inline const QString SectionProfit = QStringLiteral("收益工具");
+inline const QString SectionHelp = QStringLiteral("帮助");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem{SectionMonitor, QStringLiteral("开机启动")};
@@ -35,6 +36,16 @@ inline const SettingKey Diskless{SectionMonitor, QStringLiteral("无盘兼容")}
 inline const SettingKey Website{SectionMonitor, QStringLiteral("官网地址")};
 // 监控器: the community chat-group number of the slogan (the installation supplies it).
 inline const SettingKey ChatGroup{SectionMonitor, QStringLiteral("QQ群")};
+// 监控器: the about window's contact lines, rights holder and warning (the installation supplies them).
+inline const SettingKey Weibo{SectionMonitor, QStringLiteral("官方微博")};
+inline const SettingKey Email{SectionMonitor, QStringLiteral("联系邮箱")};
+inline const SettingKey RightsHolder{SectionMonitor, QStringLiteral("版权")};
+inline const SettingKey AboutWarning{SectionMonitor, QStringLiteral("关于警告")};
+// 监控器: where the release notices read the newest versions (docs/release-notices.md).
+inline const SettingKey VersionSource{SectionMonitor, QStringLiteral("版本地址")};
+
+// 帮助: the help window's size, "width,height", as the operator left it.
+inline const SettingKey HelpWindowSize{SectionHelp, QStringLiteral("窗口大小")};
 
 // Tray: the restore password's one-way form.
 inline const SettingKey RestorePassword{SectionTray, QStringLiteral("Password")};

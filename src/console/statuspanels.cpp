@@ -23,7 +23,8 @@ StatusPanels::StatusPanels(QStatusBar* bar, const FarmTotals& totals, const QStr
         } else {
             // Room for the chat group at least; the rest as the window allows.
             const QString kept = QStringLiteral("…") + text.mid(TableTexts::Slogan.size());
-            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(kept) + 2 * label->frameWidth() + 4);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(kept) + 2 * label->frameWidth() +
+                                   4);
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             m_bar->addWidget(label, 1);
         }
@@ -54,8 +55,15 @@ QStringList StatusPanels::texts() const
     QStringList out;
     for (const QLabel* label : m_panels)
         out << label->text();
-    out.last() = m_slogan;
+    out.last() = m_notice.isEmpty() ? m_slogan : m_notice;
     return out;
+}
+
+void StatusPanels::showNotice(const QString& text)
+{
+    m_notice = text;
+    m_panels.last()->setToolTip(m_notice.isEmpty() ? m_slogan : m_notice);
+    elideSlogan();
 }
 
 void StatusPanels::refresh()
@@ -79,8 +87,10 @@ void StatusPanels::fit(int index)
 void StatusPanels::elideSlogan()
 {
     QLabel* label = m_panels.last();
-    const int room = label->contentsRect().width() - 2 * label->margin();
-    label->setText(label->fontMetrics().elidedText(m_slogan, Qt::ElideLeft, std::max(room, 0)));
+    const int room = std::max(label->contentsRect().width() - 2 * label->margin(), 0);
+    // The slogan keeps its chat-group number at the end; a notice its program and version at the start.
+    label->setText(m_notice.isEmpty() ? label->fontMetrics().elidedText(m_slogan, Qt::ElideLeft, room)
+                                      : label->fontMetrics().elidedText(m_notice, Qt::ElideRight, room));
 }
 
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event)

@@ -12,8 +12,8 @@ class QStatusBar;
 // the chat group. The designed widths are minimums: a panel whose text is
 // wider (a wider font, a large total) grows to fit it. The slogan takes the
 // room left and, when that is too little, loses its start rather than the
-// chat-group number. A double-click on the bar is taken here and announced;
-// nothing else happens on it yet.
+// chat-group number. A notice (a new release) takes the slogan's place; a
+// double-click on the bar is taken here and announced.
 class StatusPanels final : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +25,10 @@ public:
 
     // Panel 1 to 15 as designed (index 0 is panel 1).
     QLabel* panel(int index) const { return m_panels.value(index); }
-    // What the panels say (the slogan whole, however much of it fits).
+    // What the panels say (the slogan or notice whole, however much of it fits).
     QStringList texts() const;
+    // Shows `text` in the slogan's place; an empty text brings the slogan back.
+    void showNotice(const QString& text);
 
 signals:
     void doubleClicked();
@@ -43,4 +45,5 @@ private:
     const FarmTotals& m_totals;
     QList<QLabel*> m_panels;
     QString m_slogan;
+    QString m_notice;
 };
