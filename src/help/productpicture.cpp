@@ -14,7 +14,9 @@ QPixmap ProductPicture::draw(QSize size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF field(4, 4, size.width() - 8, size.height() - 8);
+    // The about window writes its version at the picture's top right: the
+    // field leaves that corner white.
+    const QRectF field(4, 4, size.width() * 0.82 - 8, size.height() - 8);
 
     QLinearGradient blue(field.topLeft(), field.bottomRight());
     blue.setColorAt(0, QColor(0x1e, 0x5f, 0xc8));
