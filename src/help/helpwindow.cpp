@@ -38,6 +38,12 @@ QString pageText(const QString& topic)
     return file.open(QIODevice::ReadOnly) ? helpPlainText(QString::fromUtf8(file.readAll())) : QString();
 }
 
+QString topicOf(const QUrl& url)
+{
+    const QString text = url.toString();
+    return text.startsWith(Root) ? text.mid(Root.size()) : text;
+}
+
 QPointer<HelpWindow>& theWindow()
 {
     static QPointer<HelpWindow> window;
@@ -174,21 +180,21 @@ void HelpWindow::buildContents()
 
 QString HelpWindow::currentTopic() const
 {
-    const QString url = m_page->source().toString();
-    return url.startsWith(Root) ? url.mid(Root.size()) : url;
+    return topicOf(m_page->source());
 }
 
 void HelpWindow::showTopic(const QString& topic)
 {
     if (currentTopic() == topic)
-        return followPage();
+        return followPage(m_page->source());
     m_page->setSource(topicUrl(topic));
 }
 
-void HelpWindow::followPage()
+void HelpWindow::followPage(const QUrl& url)
 {
-    // The contents follow the page, whichever way it was reached (a link, back, search).
-    const QString topic = currentTopic();
+    // The contents follow the page, whichever way it was reached (a link,
+    // back, search). The browser tells the new page before source() has it.
+    const QString topic = topicOf(url);
     for (QTreeWidgetItem* item : std::as_const(m_items)) {
         if (item->data(0, Qt::UserRole).toString() == topic) {
             m_tree->setCurrentItem(item);

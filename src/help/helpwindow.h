@@ -8,6 +8,7 @@ class QListWidget;
 class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class Settings;
 
 // The manual in a window of the program's own: the contents tree and a
@@ -30,7 +31,7 @@ protected:
 private:
     HelpWindow(QWidget* parent, Settings& settings);
     void buildContents();
-    void followPage();
+    void followPage(const QUrl& url);
     void search();
     void findInPage();
 

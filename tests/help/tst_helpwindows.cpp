@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +84,9 @@ void HelpWindowsTest::opensAtTheFirstPageEveryTime()
     QCOMPARE(window->currentTopic(), HelpContents::manual().firstTopic());
     window->showTopic(u"帮助/outline_31.htm"_s);
     QCOMPARE(window->currentTopic(), u"帮助/outline_31.htm"_s);
+    // The contents follow the page.
+    auto* tree = window->findChild<QTreeWidget*>(u"树形框_目录"_s);
+    QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), u"帮助/outline_31.htm"_s);
     QCOMPARE(HelpWindow::open(nullptr, m_settings), window);
     QCOMPARE(window->currentTopic(), HelpContents::manual().firstTopic());
     // The size the operator gave it comes back.
