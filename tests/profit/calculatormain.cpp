@@ -1,4 +1,6 @@
+#include "tst_calculatorsources.h"
 #include "tst_gpumodeldata.h"
+#include "tst_profitcalculator.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -11,6 +13,14 @@ int main(int argc, char** argv)
     {
         GpuModelDataTest data;
         failures += QTest::qExec(&data, argc, argv);
+    }
+    {
+        ProfitCalculatorTest calculator;
+        failures += QTest::qExec(&calculator, argc, argv);
+    }
+    {
+        CalculatorSourcesTest sources;
+        failures += QTest::qExec(&sources, argc, argv);
     }
     return failures;
 }
