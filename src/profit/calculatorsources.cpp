@@ -11,6 +11,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 namespace T = CalculatorTexts;
 
@@ -26,14 +28,24 @@ const QString ZecYieldPattern = u"<strong>([^<>]*?) ZEC 每 Ksol/s</strong>"_s;
 const QString EthYieldPattern = u"<strong>([^<>]*?) ETH 每 Mhash/s</strong>"_s;
 const QString EtcYieldPattern = u"<strong>([^<>]*?) ETC 每 Mhash/s</strong>"_s;
 
-SourceFigure failed(const QString& source, const QString& why)
+SourceFigure failed(const QString& service, const QString& item, const QString& why)
 {
-    return {std::nullopt, source + T::FailureSeparator + why};
+    return {std::nullopt, service, item, why};
 }
 
-QString tickerSource(CalculatorCoin coin)
+QString tickerSymbol(CalculatorCoin coin)
 {
-    return T::ServiceBitfinex + u' ' + coinName(coin) + u"USD"_s;
+    return coinName(coin) + u"USD"_s;
+}
+
+SourceFigure tickerFailed(CalculatorCoin coin, const QString& why)
+{
+    return failed(T::ServiceBitfinex, tickerSymbol(coin), why);
+}
+
+SourceFigure poolFailed(const QString& why)
+{
+    return failed(T::ServicePool, {}, why);
 }
 
 // A text the service chose, for the status line: one line, short.
@@ -61,9 +73,43 @@ std::optional<double> within(std::optional<double> figure, double limit)
 
 } // namespace
 
+QString SourceFigure::failure() const
+{
+    return (item.isEmpty() ? service : service + u' ' + item) + T::FailureSeparator + reason;
+}
+
+QStringList failureNotes(const CalculatorFigures& figures)
+{
+    // Items of one service that failed for the same reason share a line.
+    struct Note {
+        QString service;
+        QString reason;
+        QStringList items;
+    };
+    QList<Note> notes;
+    for (const auto* list : {&figures.prices, &figures.yields}) {
+        for (const SourceFigure& figure : *list) {
+            if (!figure.failed())
+                continue;
+            auto same = std::find_if(notes.begin(), notes.end(), [&figure](const Note& note) {
+                return note.service == figure.service && note.reason == figure.reason;
+            });
+            if (same == notes.end())
+                same = notes.insert(notes.end(), Note{figure.service, figure.reason, {}});
+            if (!figure.item.isEmpty() && !same->items.contains(figure.item))
+                same->items << figure.item;
+        }
+    }
+    QStringList lines;
+    for (const Note& note : notes)
+        lines << SourceFigure{std::nullopt, note.service, note.items.join(T::ListJoiner), note.reason}
+                     .failure();
+    return lines;
+}
+
 QString CalculatorSources::tickerPath(CalculatorCoin coin)
 {
-    return u"/v1/pubticker/"_s + coinName(coin) + u"USD"_s;
+    return u"/v1/pubticker/"_s + tickerSymbol(coin);
 }
 
 QString CalculatorSources::poolPath()
@@ -73,32 +119,33 @@ QString CalculatorSources::poolPath()
 
 SourceFigure CalculatorSources::readTicker(CalculatorCoin coin, const WebAnswer& answer)
 {
-    const QString source = tickerSource(coin);
     if (!answer.ok()) {
         QString why = answer.errorText();
         if (const QString said = serviceMessage(answer.body); !said.isEmpty())
             why += T::FailureSeparator + said;
-        return failed(source, why);
+        return tickerFailed(coin, why);
     }
     JsonDocument document;
     if (!document.load(answer.text()))
-        return failed(source, T::NotJson);
+        return tickerFailed(coin, T::NotJson);
     if (document.type(LastPrice) == JsonDocument::Type::Missing) {
         if (const QString said = serviceMessage(answer.body); !said.isEmpty())
-            return failed(source, T::ServiceSaid + said);
-        return failed(source, T::NoLastPrice);
+            return tickerFailed(coin, T::ServiceSaid + said);
+        return tickerFailed(coin, T::NoLastPrice);
     }
     const std::optional<double> price = within(ServiceFigures::number(document, LastPrice), MaxPrice);
     if (!price)
-        return failed(source, T::BadLastPrice);
-    return {price, {}};
+        return tickerFailed(coin, T::BadLastPrice);
+    SourceFigure figure;
+    figure.value = price;
+    return figure;
 }
 
 std::array<SourceFigure, 3> CalculatorSources::readPoolPage(const WebAnswer& answer)
 {
     std::array<SourceFigure, 3> yields;
     if (!answer.ok()) {
-        yields.fill(failed(T::ServicePool, answer.errorText()));
+        yields.fill(poolFailed(answer.errorText()));
         return yields;
     }
     const QString page = answer.text();
@@ -107,12 +154,12 @@ std::array<SourceFigure, 3> CalculatorSources::readPoolPage(const WebAnswer& ans
         const QList<PatternMatch> found = Pattern(*patterns[coinIndex(coin)]).execute(page);
         SourceFigure& figure = yields[coinIndex(coin)];
         if (found.isEmpty()) {
-            figure = failed(T::ServicePool, T::NoYieldOnPage.arg(coinName(coin)));
+            figure = poolFailed(T::NoYieldOnPage.arg(coinName(coin)));
             continue;
         }
         figure.value = within(ServiceFigures::parse(found.first().group(1)), MaxYield);
         if (!figure.value)
-            figure = failed(T::ServicePool, T::BadYieldOnPage.arg(coinName(coin)));
+            figure = poolFailed(T::BadYieldOnPage.arg(coinName(coin)));
     }
     return yields;
 }
@@ -131,7 +178,7 @@ void CalculatorSources::refresh(const ProfitServices& services)
     bool sent = false;
     for (CalculatorCoin coin : CalculatorCoins) {
         if (services.bitfinex.isEmpty()) {
-            m_figures.prices[coinIndex(coin)] = failed(tickerSource(coin), T::NoAddress);
+            m_figures.prices[coinIndex(coin)] = tickerFailed(coin, T::NoAddress);
             continue;
         }
         sent = true;
@@ -143,7 +190,7 @@ void CalculatorSources::refresh(const ProfitServices& services)
         });
     }
     if (services.pool.isEmpty()) {
-        m_figures.yields.fill(failed(T::ServicePool, T::NoAddress));
+        m_figures.yields.fill(poolFailed(T::NoAddress));
     } else {
         sent = true;
         WebRequest request;

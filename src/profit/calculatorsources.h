@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -13,12 +14,17 @@ class WebClient;
 struct ProfitServices;
 struct WebAnswer;
 
-// One figure of a service: its value, or why there is none.
+// One figure of a service: its value, or why there is none. The reason
+// fields are empty with a value and before the first fetch.
 struct SourceFigure {
     std::optional<double> value;
-    // "<service> <what>：<why>" when the last fetch brought no value; empty
-    // with a value and before the first fetch.
-    QString failure;
+    QString service; // "bitfinex", "鱼池"
+    QString item;    // "ZECUSD"; empty for the pool's page (its reasons name the coin)
+    QString reason;
+
+    bool failed() const { return !reason.isEmpty(); }
+    // "bitfinex ZECUSD：<reason>".
+    QString failure() const;
 };
 
 // The calculator's figures, by coinIndex(): the price in USD (bitfinex) and
@@ -27,6 +33,10 @@ struct CalculatorFigures {
     std::array<SourceFigure, 3> prices;
     std::array<SourceFigure, 3> yields;
 };
+
+// What failed, one line per service and reason, in the order of the figures:
+// "bitfinex ZECUSD、ETHUSD：<reason>", "鱼池：<reason>".
+QStringList failureNotes(const CalculatorFigures& figures);
 
 // Fetches the calculator's figures: the three tickers of bitfinex (v1) and
 // the pool's help page, all four requests at once. Each answer replaces its

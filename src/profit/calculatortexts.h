@@ -85,7 +85,8 @@ inline const QString MissingPrice = QStringLiteral("没有币价");
 inline const QString MissingYield = QStringLiteral("没有理论收益");
 inline const QString FieldsIncompleteTitle = QStringLiteral("信息填写不全");
 inline const QString FieldsIncomplete = QStringLiteral("请填写以下各项再计算：%1");
-inline const QString FieldsJoiner = QStringLiteral("、");
+// Between the items of a list.
+inline const QString ListJoiner = QStringLiteral("、");
 inline const QString ZecRigPower = QStringLiteral("ZEC整机功耗");
 inline const QString EthRigPower = QStringLiteral("ETH整机功耗");
 inline const QString EtcRigPower = QStringLiteral("ETC整机功耗");

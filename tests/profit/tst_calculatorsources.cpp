@@ -99,13 +99,13 @@ void CalculatorSourcesTest::ticker()
     QCOMPARE(figure.value.has_value(), !price.isNull());
     if (figure.value) {
         QCOMPARE(*figure.value, price.toDouble());
-        QVERIFY(figure.failure.isEmpty());
+        QVERIFY(!figure.failed());
         return;
     }
     for (const QString& fragment : why)
-        QVERIFY2(figure.failure.contains(fragment), qPrintable(figure.failure));
-    QVERIFY(!figure.failure.contains(u'\n'));
-    QVERIFY(figure.failure.size() < 200);
+        QVERIFY2(figure.failure().contains(fragment), qPrintable(figure.failure()));
+    QVERIFY(!figure.failure().contains(u'\n'));
+    QVERIFY(figure.failure().size() < 200);
 }
 
 void CalculatorSourcesTest::poolPage_data()
@@ -150,7 +150,7 @@ void CalculatorSourcesTest::poolPage()
         if (read[i].value)
             QCOMPARE(*read[i].value, yields[i].toDouble());
         else
-            failures << read[i].failure;
+            failures << read[i].failure();
     }
     if (!why.isEmpty()) {
         QVERIFY(!failures.isEmpty());
@@ -198,10 +198,14 @@ void CalculatorSourcesTest::fetchesAllAtOnce()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.size(), 1);
     QVERIFY(!sources.isRunning());
+    // One line per service and reason.
+    const QString timeout = WebTexts::ErrorTimeout + u"（127.0.0.1）"_s;
+    QCOMPARE(failureNotes(sources.figures()),
+             (QStringList{u"bitfinex ZECUSD、ETHUSD、ETCUSD："_s + timeout, u"鱼池："_s + timeout}));
     for (const auto* list : {&sources.figures().prices, &sources.figures().yields}) {
         for (const SourceFigure& figure : *list) {
             QVERIFY(!figure.value);
-            QVERIFY2(figure.failure.contains(WebTexts::ErrorTimeout), qPrintable(figure.failure));
+            QVERIFY2(figure.failure().contains(WebTexts::ErrorTimeout), qPrintable(figure.failure()));
         }
     }
 }
@@ -216,6 +220,6 @@ void CalculatorSourcesTest::noAddress()
     sources.refresh(ProfitServices{});
     QVERIFY(finished.wait(5000));
     QCOMPARE(web.pendingCount(), 0);
-    QVERIFY(sources.figures().prices[0].failure.contains(CalculatorTexts::NoAddress));
-    QVERIFY(sources.figures().yields[2].failure.startsWith(CalculatorTexts::ServicePool));
+    QVERIFY(sources.figures().prices[0].failure().contains(CalculatorTexts::NoAddress));
+    QVERIFY(sources.figures().yields[2].failure().startsWith(CalculatorTexts::ServicePool));
 }
