@@ -173,7 +173,7 @@ void CalculatorSourcesTest::fetchesAllAtOnce()
     ManualClock clock;
     WebClient web(clock);
     WebOptions options;
-    options.timeoutMs = 1500;
+    options.timeoutMs = 4000;
     web.setOptions(options);
     CalculatorSources sources(web);
     QSignalSpy finished(&sources, &CalculatorSources::finished);

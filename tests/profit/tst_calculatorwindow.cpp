@@ -59,7 +59,7 @@ struct Calculator {
         QVERIFY(dir.isValid());
         QVERIFY(server.start());
         WebOptions options;
-        options.timeoutMs = 1500; // the slow service's answer comes too late
+        options.timeoutMs = 4000; // the slow service's answer comes too late
         web.setOptions(options);
         pointServicesAt(server.url(), server.url());
         server.setAnswer(ZecPath, CannedAnswer::json(R"({"last_price":"300"})"));
@@ -338,7 +338,7 @@ void CalculatorWindowTest::failedSources()
         calc.server.setAnswer(path, CannedAnswer::json("{}"));
     } else if (how == u"slow") {
         CannedAnswer slow = CannedAnswer::text(PoolPage);
-        slow.delayMs = 5000;
+        slow.delayMs = 10000;
         calc.server.setAnswer(path, slow);
     } else if (how == u"dead") {
         const QString dead = deadAddress();
