@@ -21,6 +21,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 namespace T = CalculatorTexts;
@@ -107,7 +108,7 @@ std::optional<double> numberIn(const QLineEdit* edit)
 {
     bool ok = false;
     const double value = edit->text().trimmed().toDouble(&ok);
-    return ok && value >= 0 ? std::optional(value) : std::nullopt;
+    return ok && std::isfinite(value) && value >= 0 ? std::optional(value) : std::nullopt;
 }
 
 } // namespace
