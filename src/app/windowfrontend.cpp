@@ -29,6 +29,7 @@
 #include "lock/enterpasswordwindow.h"
 #include "lock/restorepassword.h"
 #include "lock/setpasswordwindow.h"
+#include "profit/calculatorwindow.h"
 #include "rigconfig/rigsettingswindow.h"
 #include "riglink/commandbatch.h"
 #include "riglink/commandtexts.h"
@@ -170,6 +171,19 @@ void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter
     }
 }
 
+// 收益计算 in the menu bar and the tray menu opens the profit calculator.
+void wireProfitCalculator(MainWindow& window, const ProfitContext& context)
+{
+    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::ProfitCalculator,
+                                MenuTexts::TrayPrefix + MenuTexts::ProfitCalculator}) {
+        if (QAction* action = window.action(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &window,
+                             [&window, context] { CalculatorWindow::open(&window, context); });
+        }
+    }
+}
+
 } // namespace
 
 int runWindow(const CommandLineOptions& options, SingleInstance& instance)
@@ -221,6 +235,8 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireReleaseNotices(core.releases, notices, table.statusPanels());
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
+    wireProfitCalculator(
+        window, {core.settings, core.web, core.service.registry(), core.runLog, prompter, options.dataDir});
 
     DemoRigs demo(options.demoRigs, QDir(options.dataDir).filePath(ProgramFiles::DemoUpdates));
     wireDemoRigs(core.service, demo, options.linkPort);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+class ProfitCalculatorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rig_data();
+    void rig();
+    void incomes();
+    void figureTexts_data();
+    void figureTexts();
+};
