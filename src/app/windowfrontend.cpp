@@ -24,6 +24,8 @@
 #include "lock/enterpasswordwindow.h"
 #include "lock/restorepassword.h"
 #include "lock/setpasswordwindow.h"
+#include "profit/comparisonwindow.h"
+#include "profit/priceyieldwindow.h"
 #include "rigconfig/rigsettingswindow.h"
 #include "riglink/commandbatch.h"
 #include "riglink/commandtexts.h"
@@ -134,6 +136,22 @@ void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter
     }
 }
 
+// 价格收益 and 收益对比 in the menu bar and the tray menu open 理论收益 and
+// 算力收益计算.
+void wireProfitWindows(MainWindow& window, const ProfitContext& context)
+{
+    const auto bind = [&window](const QString& item, const std::function<void()>& open) {
+        for (const QString& name : {MenuTexts::MenuBarPrefix + item, MenuTexts::TrayPrefix + item}) {
+            if (QAction* action = window.action(name)) {
+                action->setEnabled(true);
+                QObject::connect(action, &QAction::triggered, &window, open);
+            }
+        }
+    };
+    bind(MenuTexts::PriceYield, [&window, context] { PriceYieldWindow::open(&window, context); });
+    bind(MenuTexts::ProfitComparison, [&window, context] { ComparisonWindow::open(&window, context); });
+}
+
 } // namespace
 
 int runWindow(const CommandLineOptions& options, SingleInstance& instance)
@@ -181,6 +199,8 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
                      options.updatePort, options.dataDir});
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
+    wireProfitWindows(
+        window, {core.settings, core.web, core.service.registry(), core.runLog, prompter, options.dataDir});
 
     DemoRigs demo(options.demoRigs, QDir(options.dataDir).filePath(ProgramFiles::DemoUpdates));
     wireDemoRigs(core.service, demo, options.linkPort);
