@@ -30,6 +30,8 @@
 #include "lock/restorepassword.h"
 #include "lock/setpasswordwindow.h"
 #include "profit/calculatorwindow.h"
+#include "profit/comparisonwindow.h"
+#include "profit/priceyieldwindow.h"
 #include "rigconfig/rigsettingswindow.h"
 #include "riglink/commandbatch.h"
 #include "riglink/commandtexts.h"
@@ -41,6 +43,17 @@
 #include <QTimer>
 
 namespace {
+
+// A command that stands in the menu bar and in the tray menu under one name.
+void bindMenuAndTray(MainWindow& window, const QString& item, const std::function<void()>& open)
+{
+    for (const QString& prefix : {MenuTexts::MenuBarPrefix, MenuTexts::TrayPrefix}) {
+        if (QAction* action = window.action(prefix + item)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &window, open);
+        }
+    }
+}
 
 // The rig commands of the menu 矿机操作 and the table's context menu act on
 // the ticked rows.
@@ -89,30 +102,18 @@ void wireRigSettings(MainWindow& window, ConsoleTable& table, const RigSettingsC
 void wireAlarmSettings(MainWindow& window, Settings& settings, Prompter& prompter, AlarmSound& sound,
                        const QString& defaultSound)
 {
-    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::AlarmParameters,
-                                MenuTexts::TrayPrefix + MenuTexts::AlarmParameters}) {
-        if (QAction* action = window.action(name)) {
-            action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &window,
-                             [&window, &settings, &prompter, &sound, defaultSound] {
-                                 AlarmSettingsWindow::open(&window, settings, prompter, sound, defaultSound);
-                             });
-        }
-    }
+    bindMenuAndTray(window, MenuTexts::AlarmParameters,
+                    [&window, &settings, &prompter, &sound, defaultSound] {
+                        AlarmSettingsWindow::open(&window, settings, prompter, sound, defaultSound);
+                    });
 }
 
 // 微信告警 in the menu bar and the tray menu: the binding window, or the
 // message about the binding this PC has already.
 void wirePhoneBinding(MainWindow& window, const BindingContext& context)
 {
-    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::WeChatAlarm,
-                                MenuTexts::TrayPrefix + MenuTexts::WeChatAlarm}) {
-        if (QAction* action = window.action(name)) {
-            action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &window,
-                             [&window, context] { BindingWindow::open(&window, context); });
-        }
-    }
+    bindMenuAndTray(window, MenuTexts::WeChatAlarm,
+                    [&window, context] { BindingWindow::open(&window, context); });
 }
 
 // 更新程序 (menu 批量更新) opens the batch update for the ticked rigs.
@@ -130,22 +131,19 @@ void wireBatchUpdate(MainWindow& window, ConsoleTable& table, const UpdateContex
 // the window in use.
 void wireHelp(MainWindow& window, Settings& settings, HelpShortcut& f1)
 {
-    const auto bind = [&window](const QString& item, std::function<void()> open) {
-        for (const QString& prefix : {MenuTexts::MenuBarPrefix, MenuTexts::TrayPrefix}) {
-            if (QAction* action = window.action(prefix + item)) {
-                action->setEnabled(true);
-                QObject::connect(action, &QAction::triggered, &window, open);
-            }
-        }
-    };
-    bind(MenuTexts::HelpContents, [&window, &settings] { HelpWindow::open(&window, settings); });
-    bind(MenuTexts::AboutUs, [&window, &settings] { AboutWindow::open(&window, settings); });
+    bindMenuAndTray(window, MenuTexts::HelpContents,
+                    [&window, &settings] { HelpWindow::open(&window, settings); });
+    bindMenuAndTray(window, MenuTexts::AboutUs,
+                    [&window, &settings] { AboutWindow::open(&window, settings); });
     f1.setTopic(MainWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_26.htm"));
     f1.setTopic(RigSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_28.htm"));
     f1.setTopic(AlarmSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_29.htm"));
     f1.setTopic(BindingWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_30.htm"));
     f1.setTopic(UpdateWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_31.htm"));
     f1.setTopic(SetPasswordWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_27.htm"));
+    f1.setTopic(CalculatorWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_9.htm"));
+    f1.setTopic(PriceYieldWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_9.htm"));
+    f1.setTopic(ComparisonWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_9.htm"));
 }
 
 // A new release takes the slogan's place in the status bar; a double-click
@@ -171,17 +169,15 @@ void wireRestorePassword(MainWindow& window, RestorePassword& password, Prompter
     }
 }
 
-// 收益计算 in the menu bar and the tray menu opens the profit calculator.
-void wireProfitCalculator(MainWindow& window, const ProfitContext& context)
+// The three profit tools of the menu 工具 and the tray menu.
+void wireProfitTools(MainWindow& window, const ProfitContext& context)
 {
-    for (const QString& name : {MenuTexts::MenuBarPrefix + MenuTexts::ProfitCalculator,
-                                MenuTexts::TrayPrefix + MenuTexts::ProfitCalculator}) {
-        if (QAction* action = window.action(name)) {
-            action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &window,
-                             [&window, context] { CalculatorWindow::open(&window, context); });
-        }
-    }
+    bindMenuAndTray(window, MenuTexts::ProfitCalculator,
+                    [&window, context] { CalculatorWindow::open(&window, context); });
+    bindMenuAndTray(window, MenuTexts::PriceYield,
+                    [&window, context] { PriceYieldWindow::open(&window, context); });
+    bindMenuAndTray(window, MenuTexts::ProfitComparison,
+                    [&window, context] { ComparisonWindow::open(&window, context); });
 }
 
 } // namespace
@@ -235,7 +231,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireReleaseNotices(core.releases, notices, table.statusPanels());
     RestorePassword password(core.settings);
     wireRestorePassword(window, password, prompter);
-    wireProfitCalculator(
+    wireProfitTools(
         window, {core.settings, core.web, core.service.registry(), core.runLog, prompter, options.dataDir});
 
     DemoRigs demo(options.demoRigs, QDir(options.dataDir).filePath(ProgramFiles::DemoUpdates));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "profit/comparison.h"
+#include "profit/fetchround.h"
+#include "profit/marketsources.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+struct ProfitServices;
+class WebClient;
+
+// One 计算 of 算力收益计算: first the rates (the entries are in yuan, the
+// calculator works in dollars), then whattomine's calculation of each coin
+// with the electricity price converted. finished() follows the last answer.
+class ComparisonRound : public QObject {
+    Q_OBJECT
+public:
+    explicit ComparisonRound(WebClient& web, QObject* parent = nullptr);
+
+    // Drops a round still running and starts a new one.
+    void start(const ProfitServices& services, const Comparison::Plan& plan);
+    bool isRunning() const { return m_running; }
+
+    const Comparison::Plan& plan() const { return m_plan; }
+    std::optional<double> usdInCny() const { return m_usdInCny; }
+    // True when the yuan entries could be turned into dollars (or were 0):
+    // the answers' electricity cost and profit count.
+    bool converted() const;
+    // The column of each coin of the plan, in its order.
+    const QList<Comparison::CoinResult>& results() const { return m_results; }
+    const QList<SourceFailure>& failures() const { return m_failures; }
+
+signals:
+    void finished();
+
+private:
+    void askCalculator();
+    void fail(const QString& service, const QString& item, const QString& reason);
+
+    FetchRound m_rates;
+    FetchRound m_coins;
+    QString m_whattomine;
+    QString m_secret;
+    Comparison::Plan m_plan;
+    std::optional<double> m_usdInCny;
+    QList<Comparison::CoinResult> m_results;
+    QList<SourceFailure> m_failures;
+    bool m_running = false;
+};
