@@ -189,6 +189,7 @@ void PriceYieldWindow::showRunning(bool running)
 void PriceYieldWindow::showFigures()
 {
     const PriceYield::MarketFigures& figures = m_round->figures();
+    bool anyFigure = figures.usdInCny.has_value();
     for (const PriceYield::Coin& coin : PriceYield::coins()) {
         const PriceYield::CoinMarket market = figures.coins.value(coin.code);
         CoinControls& controls = m_coins[coin.code];
@@ -198,8 +199,11 @@ void PriceYieldWindow::showFigures()
                                        : QString());
         controls.nethash->setText(market.nethash ? PriceYield::nethashText(*market.nethash)
                                                  : SourceTexts::Missing);
+        anyFigure = anyFigure || market.price || market.nethash;
     }
-    m_updated->setText(QDateTime::currentDateTime().toString(T::TimeFormat));
+    // The time of the figures shown: a round that brought none leaves it.
+    if (anyFigure)
+        m_updated->setText(QDateTime::currentDateTime().toString(T::TimeFormat));
 
     QStringList status;
     if (figures.usdInCny)
