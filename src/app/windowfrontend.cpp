@@ -127,15 +127,14 @@ void wireBatchUpdate(MainWindow& window, ConsoleTable& table, const UpdateContex
     }
 }
 
-// 使用说明 and 关于我们 (menu 帮助 and the tray menu); F1 opens the page of
-// the window in use.
+// 使用说明 and 关于我们 (menu 帮助 and the tray menu). F1 in the main window
+// opens the manual as 使用说明 does; in another window, at that window's page.
 void wireHelp(MainWindow& window, Settings& settings, HelpShortcut& f1)
 {
     bindMenuAndTray(window, MenuTexts::HelpContents,
                     [&window, &settings] { HelpWindow::open(&window, settings); });
     bindMenuAndTray(window, MenuTexts::AboutUs,
                     [&window, &settings] { AboutWindow::open(&window, settings); });
-    f1.setTopic(MainWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_26.htm"));
     f1.setTopic(RigSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_28.htm"));
     f1.setTopic(AlarmSettingsWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_29.htm"));
     f1.setTopic(BindingWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_30.htm"));
