@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A whole decimal number in [0, max]; no signs, no other bases.
@@ -40,6 +42,23 @@ std::optional<QHostAddress> ipAddress(const QString& text)
     if (!address.setAddress(text))
         return std::nullopt;
     return address;
+}
+
+// Why the parser refused the arguments, in the operator's language (the
+// parser's own text is English): an unknown option, a switch given a value
+// ("--start=1"), or else the last option lacks its value.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments,
+                   const QStringList& switches)
+{
+    if (!parser.unknownOptionNames().isEmpty())
+        return ConsoleTexts::ErrorUnknownOption.arg(u"--"_s + parser.unknownOptionNames().constFirst());
+    for (const QString& argument : arguments.mid(1)) {
+        const QString name = argument.section(u'=', 0, 0);
+        const QString bare = name.mid(name.startsWith(u"--") ? 2 : 1);
+        if (argument.contains(u'=') && switches.contains(bare))
+            return ConsoleTexts::ErrorUnexpectedValue.arg(name);
+    }
+    return ConsoleTexts::ErrorMissingValue.arg(arguments.constLast());
 }
 
 CommandLineOptions failed(CommandLineOptions options, QString error)
@@ -76,7 +95,9 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
         {dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress, stats});
 
     if (!parser.parse(arguments))
-        return failed(options, parser.errorText());
+        return failed(options, parseError(parser, arguments,
+                                          help.names() + version.names() + start.names() + headless.names() +
+                                              stats.names()));
     if (parser.isSet(help)) {
         options.showHelp = true;
         options.helpText = parser.helpText();

@@ -37,7 +37,8 @@ inline const QString OptionLinkPort = QStringLiteral("矿机连接端口，默�
 inline const QString OptionUpdatePort = QStringLiteral("更新文件端口，默认 4490");
 inline const QString OptionStart = QStringLiteral("启动后立即开始监控");
 inline const QString OptionHeadless = QStringLiteral("不显示窗口运行（服务器使用）");
-inline const QString OptionStats = QStringLiteral("不显示窗口运行时，每秒向标准错误输出打印链路计数（性能测试用）");
+inline const QString OptionStats =
+    QStringLiteral("不显示窗口运行时，每秒向标准错误输出打印链路计数（性能测试用）");
 inline const QString OptionDemo = QStringLiteral("显示 N 台演示矿机（0-10000）");
 inline const QString ErrorLinkPort = QStringLiteral("矿机连接端口无效：“%1”，应为 0 到 65535 之间的整数。");
 inline const QString ErrorUpdatePort = QStringLiteral("更新文件端口无效：“%1”，应为 0 到 65535 之间的整数。");
@@ -60,5 +61,8 @@ inline const QString ErrorMetricsAddressAlone =
 inline const QString ErrorMetricsPortClash =
     QStringLiteral("指标服务端口不能与矿机连接端口或更新文件端口相同：%1。");
 inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
+inline const QString ErrorUnknownOption = QStringLiteral("无法识别的选项：“%1”。用 --help 查看可用的选项。");
+inline const QString ErrorMissingValue = QStringLiteral("选项“%1”后面缺少值。");
+inline const QString ErrorUnexpectedValue = QStringLiteral("选项“%1”不带值。");
 
 } // namespace ConsoleTexts

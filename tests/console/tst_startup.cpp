@@ -181,8 +181,9 @@ void TestConsole::commandLine_data()
     bad("same ports", {u"--link-port"_s, u"4490"_s}, u"4490"_s);
     bad("demo too many", {u"--demo"_s, u"10001"_s}, u"10001"_s);
     bad("demo negative", {u"--demo=-5"_s}, u"-5"_s);
-    bad("value missing", {u"--demo"_s}, u"demo"_s);
-    bad("unknown option", {u"--frobnicate"_s}, u"frobnicate"_s);
+    bad("value missing", {u"--demo"_s}, ConsoleTexts::ErrorMissingValue.arg(u"--demo"_s));
+    bad("unknown option", {u"--frobnicate"_s}, ConsoleTexts::ErrorUnknownOption.arg(u"--frobnicate"_s));
+    bad("switch with a value", {u"--start=1"_s}, ConsoleTexts::ErrorUnexpectedValue.arg(u"--start"_s));
     bad("extra argument", {u"--start"_s, u"extra"_s}, u"extra"_s);
     bad("empty folder", {u"--data-dir="_s}, QString());
     const QString file = QCoreApplication::applicationFilePath();
