@@ -81,6 +81,8 @@ int runHeadless(const CommandLineOptions& options)
         printStatsEverySecond(core.service);
     if (options.start)
         QTimer::singleShot(0, &core.service, [&core] { core.service.start(); });
+    else
+        core.runLog.add(ConsoleTexts::HeadlessNotStarted);
     return QCoreApplication::exec();
 }
 

@@ -60,6 +60,9 @@ inline const QString ErrorMetricsAddressAlone =
     QStringLiteral("--metrics-address 需要与 --metrics-port 一起使用（指标服务默认关闭）。");
 inline const QString ErrorMetricsPortClash =
     QStringLiteral("指标服务端口不能与矿机连接端口或更新文件端口相同：%1。");
+// Without a window nobody can press 开始监控: said once when --start is missing.
+inline const QString HeadlessNotStarted =
+    QStringLiteral("监控服务没有启动：不开窗口运行时，请加 --start 参数启动监控服务。");
 inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
 inline const QString ErrorUnknownOption = QStringLiteral("无法识别的选项：“%1”。用 --help 查看可用的选项。");
 inline const QString ErrorMissingValue = QStringLiteral("选项“%1”后面缺少值。");
