@@ -9,29 +9,10 @@
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 
-#include <future>
-
 static_assert(std::size_t(LinkServer::MaxLineBytes) == MaxLineBytes);
 
 struct LinkServer::Impl {
     explicit Impl(IoThread& thread) : io(thread) {}
-
-    // Runs f on the link thread and waits for it: the few things that must be
-    // done before the caller goes on (closing the listening socket, so that
-    // the port is free again at once). f is short, so the wait is too.
-    template <typename F> void runOnLinkThread(F&& f)
-    {
-        if (io.context().stopped()) { // nothing runs the context any more
-            f();
-            return;
-        }
-        std::promise<void> done;
-        asio::post(io.context(), [&] {
-            f();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
 
     IoThread& io;
     std::shared_ptr<LinkShared> shared = std::make_shared<LinkShared>();
@@ -114,7 +95,7 @@ void LinkServer::stop()
     d->session.reset();
     d->sessionId = 0;
     d->port = 0;
-    d->runOnLinkThread([&session] { session->shutdown(); });
+    d->io.runAndWait([&session] { session->shutdown(); });
 }
 
 bool LinkServer::isListening() const
@@ -186,7 +167,9 @@ quint64 LinkServer::longLineCloses() const
 LinkServer::Counters LinkServer::counters() const
 {
     const LinkShared& s = *d->shared;
-    const auto read = [](const std::atomic<quint64>& counter) { return counter.load(std::memory_order_relaxed); };
-    return Counters{read(s.lines),   read(s.reports),  read(s.batches),           read(s.noiseLines),
+    const auto read = [](const std::atomic<quint64>& counter) {
+        return counter.load(std::memory_order_relaxed);
+    };
+    return Counters{read(s.lines),          read(s.reports),    read(s.batches),           read(s.noiseLines),
                     read(s.longLineCloses), read(s.heldCloses), read(s.refusedConnections)};
 }

@@ -7,26 +7,8 @@
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 
-#include <future>
-
 struct UpdateServer::Impl {
     Impl(IoThread& thread, const UpdateTimeouts& t) : io(thread), timeouts(t) {}
-
-    // Runs f on the link thread and waits: closing the port must be done
-    // before the caller goes on, so that the port is free again at once.
-    template <typename F> void runOnLinkThread(F&& f)
-    {
-        if (io.context().stopped()) {
-            f();
-            return;
-        }
-        std::promise<void> done;
-        asio::post(io.context(), [&] {
-            f();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
 
     IoThread& io;
     const UpdateTimeouts timeouts;
@@ -97,7 +79,7 @@ void UpdateServer::stop()
     d->port.reset();
     d->portNumber = 0;
     d->turn = 0;
-    d->runOnLinkThread([&listener] { listener->shutdown(); });
+    d->io.runAndWait([&listener] { listener->shutdown(); });
 }
 
 bool UpdateServer::isListening() const
