@@ -65,4 +65,11 @@ void showCentred(QWidget* window, const QWidget* near)
     window->activateWindow();
 }
 
+void bringToFront(QWidget* window)
+{
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace NamedControls

@@ -26,5 +26,7 @@ void centreOnScreen(QWidget* window, const QWidget* near);
 // Shows the window centred that way and active. Centred before it shows and
 // again once its frame is known, so it neither jumps nor sits off-centre.
 void showCentred(QWidget* window, const QWidget* near);
+// A window that is open already comes back: out of the taskbar, in front, active.
+void bringToFront(QWidget* window);
 
 } // namespace NamedControls

@@ -60,9 +60,7 @@ HelpWindow* HelpWindow::open(QWidget* parent, Settings& settings, const QString&
         theWindow() = window;
         NamedControls::showCentred(window, parent);
     } else {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        NamedControls::bringToFront(window);
     }
     window->showTopic(topic.isEmpty() ? HelpContents::manual().firstTopic() : topic);
     return window;

@@ -116,9 +116,7 @@ std::optional<double> numberIn(const QLineEdit* edit)
 CalculatorWindow* CalculatorWindow::open(QWidget* parent, const ProfitContext& context)
 {
     if (CalculatorWindow* window = openWindow()) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        NamedControls::bringToFront(window);
         return window;
     }
     // No Qt parent: a window with an owner stays out of the taskbar, and this

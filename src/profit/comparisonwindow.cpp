@@ -62,9 +62,7 @@ QString paybackText(const Comparison::Payback& payback)
 ComparisonWindow* ComparisonWindow::open(QWidget* parent, const ProfitContext& context)
 {
     if (ComparisonWindow* window = openWindow()) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        NamedControls::bringToFront(window);
         return window;
     }
     auto* window = new ComparisonWindow(parent, context);

@@ -65,9 +65,7 @@ double hashrateOf(const QLineEdit* box)
 PriceYieldWindow* PriceYieldWindow::open(QWidget* parent, const ProfitContext& context)
 {
     if (PriceYieldWindow* window = openWindow()) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        NamedControls::bringToFront(window);
         return window;
     }
     auto* window = new PriceYieldWindow(parent, context);

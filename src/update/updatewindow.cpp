@@ -61,9 +61,7 @@ UpdateWindow* UpdateWindow::open(QWidget* parent, const UpdateContext& context, 
                                  const UpdateBatch::Timeouts& timeouts)
 {
     if (UpdateWindow* window = openWindow()) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        NamedControls::bringToFront(window);
         return window;
     }
     const QList<RigKey> rigs = UpdateBatch::onlineRigs(context.registry, ticked);
