@@ -1,9 +1,8 @@
 #include "riglink/linksession.h"
 
+#include "riglink/bindaddress.h"
 #include "riglink/linklimits.h"
 #include "riglink/linktexts.h"
-
-#include <asio/ip/v6_only.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -24,13 +23,6 @@ QString peerText(const tcp::endpoint& endpoint)
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     return QString::fromStdString(address.to_string());
-}
-
-bool noIpv6(const std::error_code& ec)
-{
-    if (ec.category() != asio::error::get_system_category())
-        return false;
-    return ec.value() == EAFNOSUPPORT || ec.value() == EADDRNOTAVAIL || ec.value() == EPROTONOSUPPORT;
 }
 
 // The connection failed before it was taken: the next one may be fine.
@@ -65,34 +57,11 @@ LinkSession::LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> share
       m_maxConnections(maxConnections)
 {}
 
-bool LinkSession::openAndBind(const tcp::endpoint& endpoint, std::error_code& ec)
-{
-    m_acceptor.open(endpoint.protocol(), ec);
-    if (!ec && endpoint.protocol() == tcp::v6())
-        m_acceptor.set_option(asio::ip::v6_only(false), ec);
-    // Lets a restarted monitor bind while old connections sit in TIME_WAIT;
-    // a port another program listens on still fails.
-    if (!ec)
-        m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec)
-        m_acceptor.bind(endpoint, ec);
-    if (ec) {
-        std::error_code ignored;
-        m_acceptor.close(ignored);
-        return false;
-    }
-    return true;
-}
-
 std::error_code LinkSession::listen(quint16 port)
 {
-    std::error_code ec;
-    if (!openAndBind(tcp::endpoint(tcp::v6(), port), ec)) {
-        if (!noIpv6(ec))
-            return ec;
-        if (!openAndBind(tcp::endpoint(tcp::v4(), port), ec))
-            return ec;
-    }
+    std::error_code ec = bindAllAddresses(m_acceptor, port);
+    if (ec)
+        return ec;
     // Many rigs reconnect at once after a restart of the monitor.
     m_acceptor.listen(tcp::acceptor::max_listen_connections, ec);
     // Connections are taken with accept4 until none is left.

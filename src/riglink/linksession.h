@@ -95,7 +95,6 @@ public:
     LinkPoller& poller() { return *m_poller; }
 
 private:
-    bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
     void waitForConnections();
     void acceptPending();
     void acceptFailed(int error);

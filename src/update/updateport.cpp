@@ -1,15 +1,13 @@
 #include "update/updateport.h"
 
+#include "riglink/bindaddress.h"
 #include "update/updatefile.h"
 #include "update/updatetexts.h"
 #include "update/updatewire.h"
 
 #include <asio/error.hpp>
-#include <asio/ip/v6_only.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
-
-#include <cerrno>
 
 using asio::ip::tcp;
 
@@ -202,34 +200,11 @@ UpdatePort::UpdatePort(asio::io_context& io, const UpdateTimeouts& timeouts, Eve
     : m_acceptor(io), m_acceptRetry(io), m_timeouts(timeouts), m_events(std::move(events))
 {}
 
-bool UpdatePort::openAndBind(const tcp::endpoint& endpoint, std::error_code& ec)
-{
-    m_acceptor.open(endpoint.protocol(), ec);
-    if (!ec && endpoint.protocol() == tcp::v6())
-        m_acceptor.set_option(asio::ip::v6_only(false), ec);
-    // A window opened again at once binds while the last downloads sit in
-    // TIME_WAIT; a port another program listens on still fails.
-    if (!ec)
-        m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec)
-        m_acceptor.bind(endpoint, ec);
-    if (ec) {
-        std::error_code ignored;
-        m_acceptor.close(ignored);
-        return false;
-    }
-    return true;
-}
-
 std::error_code UpdatePort::listen(quint16 port)
 {
-    std::error_code ec;
-    if (!openAndBind(tcp::endpoint(tcp::v6(), port), ec)) {
-        const bool noIpv6 = ec.category() == asio::error::get_system_category() &&
-                            (ec.value() == EAFNOSUPPORT || ec.value() == EADDRNOTAVAIL);
-        if (!noIpv6 || !openAndBind(tcp::endpoint(tcp::v4(), port), ec))
-            return ec;
-    }
+    std::error_code ec = bindAllAddresses(m_acceptor, port);
+    if (ec)
+        return ec;
     m_acceptor.listen(tcp::acceptor::max_listen_connections, ec);
     if (!ec)
         m_port = m_acceptor.local_endpoint(ec).port();

@@ -107,7 +107,6 @@ public:
     const UpdateTimeouts& timeouts() const { return m_timeouts; }
 
 private:
-    bool openAndBind(const asio::ip::tcp::endpoint& endpoint, std::error_code& ec);
     void accept();
     void admit(asio::ip::tcp::socket socket);
     void refuse(Download& download, const QString& why);
