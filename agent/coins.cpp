@@ -104,6 +104,16 @@ std::string siaAddress(std::uint64_t seed)
     return lowerHex(bytes);
 }
 
+// Decred P2PKH ("Ds"): the prefix 07 3F, a 20-byte hash and the first four
+// bytes of BLAKE-256 applied twice to the 22 before, in Bitcoin's Base58.
+std::string decredAddress(std::uint64_t seed)
+{
+    Bytes bytes = randomBytes({0x07, 0x3F}, 20, seed);
+    const Bytes hash = blake256(blake256(bytes));
+    bytes.insert(bytes.end(), hash.begin(), hash.begin() + 4);
+    return base58(bytes);
+}
+
 std::string lowerAscii(std::string_view text)
 {
     std::string out(text);
@@ -159,8 +169,8 @@ std::string walletFor(std::string_view coin, std::uint64_t seed)
         return moneroAddress(18, seed);
     if (coin == t::SC)
         return siaAddress(seed);
-    if (coin == t::DCR) // the monitor checks its format only (BLAKE-256 checksum)
-        return randomText("Ds", Base58Alphabet, 33, seed);
+    if (coin == t::DCR)
+        return decredAddress(seed);
     return randomText("farm", "0123456789", 4, seed); // cc pool account
 }
 

@@ -1,5 +1,7 @@
 #include "agent/hashes.h"
 
+#include "src/rigconfig/blake256.h"
+
 #include <QByteArrayView>
 #include <QCryptographicHash>
 
@@ -27,4 +29,10 @@ Bytes keccak256(std::span<const std::uint8_t> data)
 Bytes blake2b256(std::span<const std::uint8_t> data)
 {
     return digest(data, QCryptographicHash::Blake2b_256);
+}
+
+Bytes blake256(std::span<const std::uint8_t> data)
+{
+    const Blake256::Digest digest = Blake256::hash(data);
+    return Bytes(digest.begin(), digest.end());
 }

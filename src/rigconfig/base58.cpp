@@ -62,14 +62,6 @@ bool decodeBlock(QStringView block, int bytes, QByteArray& out)
 
 } // namespace
 
-bool isAlphabet(QStringView text)
-{
-    for (const QChar c : text)
-        if (digitOf(c) < 0)
-            return false;
-    return true;
-}
-
 std::optional<QByteArray> decodeBitcoin(QStringView text)
 {
     if (text.isEmpty() || text.size() > MaxDecodeLength)

@@ -13,9 +13,6 @@ namespace Base58 {
 
 inline constexpr qsizetype MaxDecodeLength = 128;
 
-// True when every character is in the Bitcoin alphabet (no 0, O, I, l).
-bool isAlphabet(QStringView text);
-
 // The bytes of a Bitcoin Base58 text; nullopt for a character outside the
 // alphabet, an empty or an over-long text.
 std::optional<QByteArray> decodeBitcoin(QStringView text);

@@ -1,10 +1,12 @@
 #include "rigconfig/walletcheck.h"
 
 #include "rigconfig/base58.h"
+#include "rigconfig/blake256.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <cstdint>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,13 @@ bool isHex(QStringView text)
 QByteArray hash(QByteArrayView data, QCryptographicHash::Algorithm algorithm)
 {
     return QCryptographicHash::hash(data, algorithm);
+}
+
+QByteArray blake256(QByteArrayView data)
+{
+    const Blake256::Digest digest =
+        Blake256::hash({reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())});
+    return QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size()));
 }
 
 // Base58Check: the decoded bytes are version + payload + the first four bytes
@@ -106,10 +115,14 @@ bool isEthWallet(const QString& address)
     return true;
 }
 
-// ETP: by its format only.
+// ETP (Metaverse): Base58Check like Bitcoin's, version 50 ("M") + a 20-byte
+// hash.
 bool isEtpWallet(const QString& address)
 {
-    return address.size() == 34 && address.startsWith(u'M') && Base58::isAlphabet(address);
+    if (address.size() != 34)
+        return false;
+    const std::optional<QByteArray> body = base58Check(address, 21);
+    return body && body->at(0) == char(50);
 }
 
 // XMR: 69 bytes in Monero's block Base58 (95 characters): network byte 18
@@ -141,11 +154,23 @@ bool isScWallet(const QString& address)
     return digest.first(6) == bytes.sliced(32);
 }
 
-// DCR: by its format only (its checksum is BLAKE-256, which Qt does not offer).
+// DCR: Base58 of a 2-byte network prefix, a 20-byte hash and the first four
+// bytes of BLAKE-256 applied twice to the 22 before. Mainnet P2PKH (07 3F,
+// "Ds") and P2SH (07 1A, "Dc") only: wallets hand out "Ds" to receive with;
+// the other mainnet kinds ("De" and "DS" for ed25519 and Schnorr keys, "Dk"
+// for a whole public key) are not what a miner is paid to, testnet ("Ts")
+// neither.
 bool isDcrWallet(const QString& address)
 {
-    return address.size() == 35 && (address.startsWith(u"Ds") || address.startsWith(u"Dc")) &&
-           Base58::isAlphabet(address);
+    if (address.size() != 35)
+        return false;
+    const std::optional<QByteArray> bytes = Base58::decodeBitcoin(address);
+    if (!bytes || bytes->size() != 26)
+        return false;
+    const QByteArray body = bytes->first(22);
+    if (body.at(0) != char(0x07) || (body.at(1) != char(0x3F) && body.at(1) != char(0x1A)))
+        return false;
+    return blake256(blake256(body)).first(4) == bytes->sliced(22);
 }
 
 } // namespace

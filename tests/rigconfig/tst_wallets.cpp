@@ -1,5 +1,6 @@
 #include "tst_wallets.h"
 
+#include "rigconfig/blake256.h"
 #include "rigconfig/walletcheck.h"
 #include "support/testaddresses.h"
 
@@ -62,6 +63,13 @@ void accountRow(const QString& name, const QString& text, bool valid)
 
 const QString LongText = QString(60 * 1024, u'a');
 
+QByteArray blake256(const QByteArray& data)
+{
+    const Blake256::Digest digest =
+        Blake256::hash({reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())});
+    return QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size()));
+}
+
 } // namespace
 
 // The hashes the checks use are there in this Qt (Qt 6.4 has no
@@ -85,6 +93,45 @@ void WalletCheckTest::hashesAtHand()
              "0e5751c026e543b2e8ab2eb06099daa1d1e5df47778f7787faab45cdf12fe3a8"_ba);
 }
 
+void WalletCheckTest::blake256_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("digest");
+    // From the BLAKE submission's own examples: one block, and two blocks.
+    QTest::newRow("one byte 0x00") << QByteArray(1, '\0')
+                                   << "0ce8d4ef4dd7cd8d62dfded9d4edb0a774ae6a41929a74da23109e8f11139c87"_ba;
+    QTest::newRow("72 zero bytes") << QByteArray(72, '\0')
+                                   << "d419bad32d504fb7d44d460c42c5593fe544fa4c135dec31e21bd9abdcc22d41"_ba;
+    // Published digests of texts (Decred's dcrd tests its chain hash with
+    // them): the empty message, one block, a second block of padding only
+    // (56 bytes), two and three blocks.
+    QTest::newRow("empty") << QByteArray()
+                           << "716f6e863f744b9ac22c97ec7b76ea5f5908bc5b2f67c61510bfc4751384ea7a"_ba;
+    QTest::newRow("abc") << "abc"_ba
+                         << "1833a9fa7cf4086bd5fda73da32e5a1d75b4c3f89d5c436369f9d78bb2da5c28"_ba;
+    QTest::newRow("43 bytes") << "The quick brown fox jumps over the lazy dog"_ba
+                              << "7576698ee9cad30173080678e5965916adbb11cb5245d386bf1ffda1cb26c9d7"_ba;
+    QTest::newRow("56 bytes") << "How can you write a big system without C++?  -Paul Glick"_ba
+                              << "2e0eff918940b01eea9539a02212f33ee84f77fab201f4287aa6167e4a1ed043"_ba;
+    QTest::newRow("58 bytes") << "The days of the digital watch are numbered.  -Tom Stoppard"_ba
+                              << "207d06b205bfb359df91b48b6fd8aa6e4798b712d1cc5e91a254da9cef8684a3"_ba;
+    QTest::newRow("88 bytes")
+        << "There is no reason for any individual to have a computer in their home. -Ken Olsen, 1977"_ba
+        << "8ff699b5ac7687c82600e89d0ff6cfa87e7179759184386971feb76fbae9975f"_ba;
+    QTest::newRow("132 bytes")
+        << "The fugacity of a constituent in a mixture of gases at a given temperature is "
+           "proportional to its mole fraction.  Lewis-Randall Rule"_ba
+        << "496f7063f8bd479bf54e9d87e9ba53e277839ac7fdaecc5105f2879b58ee562f"_ba;
+}
+
+// BLAKE-256 (the original BLAKE, Decred's checksum) against published digests.
+void WalletCheckTest::blake256()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, digest);
+    QCOMPARE(blake256(message).toHex(), digest);
+}
+
 // The test's encoders give addresses published elsewhere.
 void WalletCheckTest::helpersEncodeKnownAddresses()
 {
@@ -93,6 +140,15 @@ void WalletCheckTest::helpersEncodeKnownAddresses()
              u"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa"_s);
     QCOMPARE(eip55(QByteArray::fromHex("5aaeb6053f3e94c9b9a09f33669435e7ef1beaed")),
              u"0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed"_s);
+    // Decred: a P2PKH address of dcrd's address tests (hash 2789d58c...), and
+    // the Decred organisation's P2SH address (its script hash f5916158...)
+    // that dcrd's mainnet parameters name.
+    QCOMPARE(decredAddress(QByteArray::fromHex("073f"),
+                           QByteArray::fromHex("2789d58cfa0957d206f025c2af056fc8a77cebb0")),
+             u"DsUZxxoHJSty8DCfwfartwTYbuhmVct7tJu"_s);
+    QCOMPARE(decredAddress(QByteArray::fromHex("071a"),
+                           QByteArray::fromHex("f5916158e3e2c4551c1796708db8367207ed13bb")),
+             u"Dcur2mcGjmENx4DhNqDctW5wJCVyT3Qeqkx"_s);
     // Sia's void address: 32 zero bytes and its checksum.
     QCOMPARE(siaAddress(QByteArray(32, '\0')),
              u"000000000000000000000000000000000000000000000000000000000000000089eb0d6a8a69"_s);
@@ -109,6 +165,14 @@ void WalletCheckTest::helpersEncodeKnownAddresses()
     QVERIFY2(xmr.startsWith(u'4') && xmr.size() == 95, qPrintable(xmr));
     const QString sub = moneroAddress(42, bytes(64, 0xFF, 0));
     QVERIFY2(sub.startsWith(u'8') && sub.size() == 95, qPrintable(sub));
+    const QString etp = base58Check(char(50) + bytes(20, 0, 0));
+    QVERIFY2(etp.startsWith(u'M') && etp.size() == 34, qPrintable(etp));
+    const QString etpFF = base58Check(char(50) + bytes(20, 0xFF, 0));
+    QVERIFY2(etpFF.startsWith(u'M') && etpFF.size() == 34, qPrintable(etpFF));
+    const QString ds = decredAddress(QByteArray::fromHex("073f"), bytes(20, 0, 0));
+    QVERIFY2(ds.startsWith(u"Ds") && ds.size() == 35, qPrintable(ds));
+    const QString dc = decredAddress(QByteArray::fromHex("071a"), bytes(20, 0xFF, 0));
+    QVERIFY2(dc.startsWith(u"Dc") && dc.size() == 35, qPrintable(dc));
 }
 
 void WalletCheckTest::wallets_data()
@@ -194,10 +258,27 @@ void WalletCheckTest::wallets_data()
         mainRow(u"blank in front"_s, coin, u' ' + eip55Examples[0], false);
     }
 
-    // ETP: by format, M + 33 Base58 characters.
-    const QString etp = u"M"_s + QString::fromLatin1(Alphabet.sliced(20, 33));
-    mainRow(u"M and 33 Base58 characters"_s, u"ETP"_s, etp, true);
-    mainRow(u"Base58Check version 50"_s, u"ETP"_s, base58Check(char(50) + bytes(20, 8, 3)), true);
+    // ETP: Base58Check, version 50 (M), 20-byte hash, double SHA-256.
+    const QString etp = base58Check(char(50) + bytes(20, 8, 3));
+    // The Metaverse foundation's address, as Metaverse's mainnet information
+    // page publishes it.
+    const QString etpFoundation = u"MSCHL3unfVqzsZbRVCJ3yVp7RgAmXiuGN3"_s;
+    mainRow(u"M"_s, u"ETP"_s, etp, true);
+    mainRow(u"M zero hash"_s, u"ETP"_s, base58Check(char(50) + bytes(20, 0, 0)), true);
+    mainRow(u"M 0xFF hash"_s, u"ETP"_s, base58Check(char(50) + bytes(20, 0xFF, 0)), true);
+    mainRow(u"foundation address"_s, u"ETP"_s, etpFoundation, true);
+    for (const qsizetype at : {qsizetype(1), qsizetype(16), qsizetype(33)}) {
+        const QString n = QString::number(at);
+        mainRow(u"character "_s + n + u" changed"_s, u"ETP"_s, changed(etp, at), false);
+        mainRow(u"foundation address, character "_s + n + u" changed"_s, u"ETP"_s, changed(etpFoundation, at),
+                false);
+    }
+    mainRow(u"foundation address, case of a letter changed"_s, u"ETP"_s, flipCase(etpFoundation, 2), false);
+    mainRow(u"checksum wrong"_s, u"ETP"_s, bitcoinBase58(char(50) + bytes(20, 8, 3) + QByteArray(4, '\0')),
+            false);
+    mainRow(u"version 51, checksum right"_s, u"ETP"_s, base58Check(char(51) + bytes(20, 8, 3)), false);
+    mainRow(u"BTG version 38, checksum right"_s, u"ETP"_s, base58Check(char(38) + bytes(20, 8, 3)), false);
+    mainRow(u"21-byte hash, checksum right"_s, u"ETP"_s, base58Check(char(50) + bytes(21, 8, 3)), false);
     mainRow(u"a 0 in it"_s, u"ETP"_s, etp.first(5) + u'0' + etp.sliced(6), false);
     mainRow(u"an O in it"_s, u"ETP"_s, etp.first(5) + u'O' + etp.sliced(6), false);
     mainRow(u"an I in it"_s, u"ETP"_s, etp.first(5) + u'I' + etp.sliced(6), false);
@@ -256,17 +337,49 @@ void WalletCheckTest::wallets_data()
     secondRow(u"0x in front"_s, u"SC"_s, u"0x"_s + sc, false);
     secondRow(u"blank behind"_s, u"SC"_s, sc + u' ', false);
 
-    // DCR: by format, Ds or Dc + 33 Base58 characters.
-    const QString body = QString::fromLatin1(Alphabet.sliced(10, 33));
-    secondRow(u"Ds"_s, u"DCR"_s, u"Ds"_s + body, true);
-    secondRow(u"Dc"_s, u"DCR"_s, u"Dc"_s + body, true);
-    secondRow(u"testnet Ts"_s, u"DCR"_s, u"Ts"_s + body, false);
-    secondRow(u"Dk"_s, u"DCR"_s, u"Dk"_s + body, false);
-    secondRow(u"lower-case ds"_s, u"DCR"_s, u"ds"_s + body, false);
-    secondRow(u"34 characters"_s, u"DCR"_s, u"Ds"_s + body.chopped(1), false);
-    secondRow(u"36 characters"_s, u"DCR"_s, u"Ds"_s + body + u'z', false);
-    secondRow(u"a 0 in it"_s, u"DCR"_s, u"Ds0"_s + body.sliced(1), false);
-    secondRow(u"blank in front"_s, u"DCR"_s, u" Ds"_s + body.chopped(1), false);
+    // DCR: Base58 of prefix 07 3F (Ds) or 07 1A (Dc) + 20-byte hash + the
+    // first four bytes of BLAKE-256 twice.
+    const QByteArray ds = QByteArray::fromHex("073f");
+    const QByteArray dc = QByteArray::fromHex("071a");
+    const QString dcr = decredAddress(ds, bytes(20, 4, 17));
+    // Published addresses: one of dcrd's address tests and the Decred
+    // organisation's address in dcrd's mainnet parameters.
+    const QString dcrPublished = u"DsUZxxoHJSty8DCfwfartwTYbuhmVct7tJu"_s;
+    const QString dcrOrganisation = u"Dcur2mcGjmENx4DhNqDctW5wJCVyT3Qeqkx"_s;
+    secondRow(u"Ds"_s, u"DCR"_s, dcr, true);
+    secondRow(u"Ds zero hash"_s, u"DCR"_s, decredAddress(ds, bytes(20, 0, 0)), true);
+    secondRow(u"Dc 0xFF hash"_s, u"DCR"_s, decredAddress(dc, bytes(20, 0xFF, 0)), true);
+    secondRow(u"dcrd's Ds"_s, u"DCR"_s, dcrPublished, true);
+    secondRow(u"Decred organisation's Dc"_s, u"DCR"_s, dcrOrganisation, true);
+    for (const qsizetype at : {qsizetype(2), qsizetype(17), qsizetype(34)}) {
+        const QString n = QString::number(at);
+        secondRow(u"character "_s + n + u" changed"_s, u"DCR"_s, changed(dcr, at), false);
+        secondRow(u"dcrd's Ds, character "_s + n + u" changed"_s, u"DCR"_s, changed(dcrPublished, at), false);
+        secondRow(u"Decred organisation's Dc, character "_s + n + u" changed"_s, u"DCR"_s,
+                  changed(dcrOrganisation, at), false);
+    }
+    secondRow(u"dcrd's Ds, case of a letter changed"_s, u"DCR"_s, flipCase(dcrPublished, 3), false);
+    secondRow(u"checksum wrong"_s, u"DCR"_s, decredAddress(ds, bytes(20, 4, 17), false), false);
+    secondRow(u"double SHA-256 checksum"_s, u"DCR"_s, base58Check(ds + bytes(20, 4, 17)), false);
+    secondRow(u"single BLAKE-256 checksum"_s, u"DCR"_s,
+              bitcoinBase58(ds + bytes(20, 4, 17) + blake256(ds + bytes(20, 4, 17)).first(4)), false);
+    secondRow(u"testnet Ts, checksum right"_s, u"DCR"_s,
+              decredAddress(QByteArray::fromHex("0f21"), bytes(20, 4, 17)), false);
+    secondRow(u"mainnet De (ed25519), checksum right"_s, u"DCR"_s,
+              decredAddress(QByteArray::fromHex("071f"), bytes(20, 4, 17)), false);
+    secondRow(u"mainnet DS (Schnorr), checksum right"_s, u"DCR"_s,
+              decredAddress(QByteArray::fromHex("0701"), bytes(20, 4, 17)), false);
+    secondRow(u"prefix 07 3E, checksum right"_s, u"DCR"_s,
+              decredAddress(QByteArray::fromHex("073e"), bytes(20, 4, 17)), false);
+    secondRow(u"21-byte hash, checksum right"_s, u"DCR"_s, decredAddress(ds, bytes(21, 4, 17)), false);
+    secondRow(u"19-byte hash, checksum right"_s, u"DCR"_s, decredAddress(ds, bytes(19, 4, 17)), false);
+    secondRow(u"Dk"_s, u"DCR"_s, u"Dk"_s + dcr.sliced(2), false);
+    secondRow(u"lower-case ds"_s, u"DCR"_s, u"ds"_s + dcr.sliced(2), false);
+    secondRow(u"34 characters"_s, u"DCR"_s, dcr.chopped(1), false);
+    secondRow(u"36 characters"_s, u"DCR"_s, dcr + u'z', false);
+    secondRow(u"a 0 in it"_s, u"DCR"_s, dcr.first(3) + u'0' + dcr.sliced(4), false);
+    secondRow(u"blank in front"_s, u"DCR"_s, u' ' + dcr.chopped(1), false);
+    secondRow(u"an SC address"_s, u"DCR"_s, sc, false);
 
     // No wallet for coins mined with an account, or not known here.
     secondRow(u"an account"_s, u"LBC"_s, u"farm0001"_s, false);

@@ -7,6 +7,8 @@ class WalletCheckTest : public QObject {
     Q_OBJECT
 private slots:
     void hashesAtHand();
+    void blake256_data();
+    void blake256();
     void helpersEncodeKnownAddresses();
     void wallets_data();
     void wallets();

@@ -1,5 +1,7 @@
 #include "support/testaddresses.h"
 
+#include "rigconfig/blake256.h"
+
 #include <QCryptographicHash>
 
 using namespace Qt::StringLiterals;
@@ -106,6 +108,20 @@ QString siaAddress(const QByteArray& unlockHash)
             .toHex());
 }
 
+QString decredAddress(const QByteArray& prefix, const QByteArray& hash, bool goodChecksum)
+{
+    const auto blake256 = [](const QByteArray& data) {
+        const Blake256::Digest digest =
+            Blake256::hash({reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())});
+        return QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size()));
+    };
+    const QByteArray body = prefix + hash;
+    QByteArray check = blake256(blake256(body)).first(4);
+    if (!goodChecksum)
+        check[0] = char(check[0] ^ 0x01);
+    return bitcoinBase58(body + check);
+}
+
 // Fixed payloads: n bytes start, start + step, ...
 QByteArray bytes(int n, int start, int step)
 {
@@ -131,7 +147,7 @@ QString validWallet(const QString& coin, int seed)
     if (coin == u"SC")
         return siaAddress(bytes(32, seed, 5));
     if (coin == u"DCR")
-        return u"Ds"_s + bitcoinBase58(bytes(24, seed | 0x80, 11)).left(33);
+        return decredAddress(QByteArray::fromHex("073f"), bytes(20, seed, 11));
     return {};
 }
 

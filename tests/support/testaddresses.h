@@ -19,6 +19,9 @@ QString moneroAddress(char network, const QByteArray& keys, bool goodChecksum = 
 QString moneroOverflow(char network, const QByteArray& keys, int block);
 QString eip55(const QByteArray& address);
 QString siaAddress(const QByteArray& unlockHash);
+// BLAKE-256 is the product's own (tested against published vectors); the
+// checksum is its first four bytes, applied twice, over prefix + hash.
+QString decredAddress(const QByteArray& prefix, const QByteArray& hash, bool goodChecksum = true);
 // Fixed payloads: n bytes start, start + step, ...
 QByteArray bytes(int n, int start, int step);
 
