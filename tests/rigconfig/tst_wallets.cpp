@@ -93,7 +93,7 @@ void WalletCheckTest::hashesAtHand()
              "0e5751c026e543b2e8ab2eb06099daa1d1e5df47778f7787faab45cdf12fe3a8"_ba);
 }
 
-void WalletCheckTest::blake256_data()
+void WalletCheckTest::blake256Digests_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("digest");
@@ -125,7 +125,7 @@ void WalletCheckTest::blake256_data()
 }
 
 // BLAKE-256 (the original BLAKE, Decred's checksum) against published digests.
-void WalletCheckTest::blake256()
+void WalletCheckTest::blake256Digests()
 {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, digest);

@@ -7,8 +7,8 @@ class WalletCheckTest : public QObject {
     Q_OBJECT
 private slots:
     void hashesAtHand();
-    void blake256_data();
-    void blake256();
+    void blake256Digests_data();
+    void blake256Digests();
     void helpersEncodeKnownAddresses();
     void wallets_data();
     void wallets();
