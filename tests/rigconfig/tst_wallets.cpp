@@ -351,7 +351,7 @@ void WalletCheckTest::wallets_data()
     secondRow(u"Dc 0xFF hash"_s, u"DCR"_s, decredAddress(dc, bytes(20, 0xFF, 0)), true);
     secondRow(u"dcrd's Ds"_s, u"DCR"_s, dcrPublished, true);
     secondRow(u"Decred organisation's Dc"_s, u"DCR"_s, dcrOrganisation, true);
-    for (const qsizetype at : {qsizetype(2), qsizetype(17), qsizetype(34)}) {
+    for (const qsizetype at : {qsizetype(2), qsizetype(18), qsizetype(34)}) {
         const QString n = QString::number(at);
         secondRow(u"character "_s + n + u" changed"_s, u"DCR"_s, changed(dcr, at), false);
         secondRow(u"dcrd's Ds, character "_s + n + u" changed"_s, u"DCR"_s, changed(dcrPublished, at), false);
