@@ -85,7 +85,7 @@ int hold(int port, int count, int first, int addresses, int seconds)
 int oneLine(int port, int count, int from)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr auto Shown = std::chrono::milliseconds(400);
+    static constexpr auto Shown = std::chrono::milliseconds(2500);
     std::deque<std::pair<int, Clock::time_point>> open;
     const auto closeShown = [&open](Clock::time_point now) {
         while (!open.empty() && now - open.front().second >= Shown) {
