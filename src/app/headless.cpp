@@ -50,18 +50,21 @@ void printStatsEverySecond(MonitorService& service)
     QObject::connect(timer, &QTimer::timeout, &service, [&service] {
         const LinkServer::Counters link = service.link().counters();
         const RigRegistry& registry = service.registry();
-        printLine(stderr,
-                  QStringLiteral("stats lines=%1 reports=%2 batches=%3 noise=%4 connections=%5 rigs=%6 "
-                                 "online=%7 held_closes=%8 refused=%9")
-                      .arg(link.lines)
-                      .arg(link.reports)
-                      .arg(link.batches)
-                      .arg(link.noiseLines)
-                      .arg(service.link().connectionCount())
-                      .arg(registry.size())
-                      .arg(registry.onlineCount())
-                      .arg(link.heldCloses)
-                      .arg(link.refusedConnections));
+        printLine(stderr, QStringLiteral(
+                              "stats lines=%1 reports=%2 batches=%3 noise=%4 connections=%5 rigs=%6 "
+                              "online=%7 held_closes=%8 refused=%9 shed=%10 evicted=%11 budget_refused=%12")
+                              .arg(link.lines)
+                              .arg(link.reports)
+                              .arg(link.batches)
+                              .arg(link.noiseLines)
+                              .arg(service.link().connectionCount())
+                              .arg(registry.size())
+                              .arg(registry.onlineCount())
+                              .arg(link.heldCloses)
+                              .arg(link.refusedConnections)
+                              .arg(link.unidentifiedCloses)
+                              .arg(registry.evictedRows())
+                              .arg(registry.budgetRefusals()));
     });
     timer->start(1000);
 }

@@ -43,6 +43,13 @@ inline const SettingKey RightsHolder{SectionMonitor, QStringLiteral("版权")};
 inline const SettingKey AboutWarning{SectionMonitor, QStringLiteral("关于警告")};
 // 监控器: where the release notices read the newest versions (docs/release-notices.md).
 inline const SettingKey VersionSource{SectionMonitor, QStringLiteral("版本地址")};
+// 监控器: what one peer on the LAN may take of the rig link, whole numbers (defaults and
+// limits: docs/protocol.md, "What the monitor keeps for its peers"). New rigs one source
+// address may add per hour; connections that have sent no status line yet, in all and
+// per source address.
+inline const SettingKey NewRigsPerAddressPerHour{SectionMonitor, QStringLiteral("每地址每小时新矿机上限")};
+inline const SettingKey UnidentifiedConnections{SectionMonitor, QStringLiteral("未发数据连接上限")};
+inline const SettingKey UnidentifiedPerAddress{SectionMonitor, QStringLiteral("每地址未发数据连接上限")};
 
 // 帮助: the help window's size, "width,height", as the operator left it.
 inline const SettingKey HelpWindowSize{SectionHelp, QStringLiteral("窗口大小")};

@@ -32,4 +32,30 @@ constexpr long connectionCap(long fileLimit)
     return cap < MaxConnections ? cap : MaxConnections;
 }
 
+// Connections that have not sent a status line yet cost a file each and say
+// nothing about a rig: a peer could hold thousands of them and keep new rigs
+// out. Beyond these budgets the oldest of them are closed, so that a rig that
+// connects always gets in; a real rig sends its first status line at once.
+// Farms may set other values (config.ini, docs/protocol.md).
+inline constexpr int DefaultUnidentified = 5000;
+inline constexpr int DefaultUnidentifiedPerAddress = 1000;
+// New rigs (rows with an identity) one source address may add per hour.
+// Rigs behind one NAT address share it, so it is a setting too.
+inline constexpr int DefaultNewRigsPerAddressPerHour = 1000;
+// Largest value a farm may set for any of the three.
+inline constexpr int MaxBudget = 1000000;
+
+// Open files from which the oldest unidentified connection is closed for each
+// new one: within a tenth of the limit, so that an accept never fails for
+// want of a file.
+constexpr long shedFilesAt(long fileLimit)
+{
+    return fileLimit < 0 ? MaxConnections : fileLimit - fileLimit / 10;
+}
+
+struct PeerBudgets {
+    int unidentified = DefaultUnidentified;
+    int unidentifiedPerAddress = DefaultUnidentifiedPerAddress;
+};
+
 } // namespace LinkLimits

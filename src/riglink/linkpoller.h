@@ -124,6 +124,9 @@ public:
         QList<RecordItem> config;
     } pending;
     bool noiseNoted = false;
+    // The session's bookkeeping: a status line has come (the connection is a
+    // rig, not one of the unidentified ones that a budget bounds).
+    bool identified = false;
     // Bytes of this connection counted in the session's total: its unfinished
     // line and its pending status and record.
     std::size_t heldBytes = 0;

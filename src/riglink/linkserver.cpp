@@ -9,6 +9,8 @@
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 static_assert(std::size_t(LinkServer::MaxLineBytes) == MaxLineBytes);
 
 struct LinkServer::Impl {
@@ -21,6 +23,7 @@ struct LinkServer::Impl {
     quint64 sessionId = 0; // 0 while stopped: batches of an ended session are dropped
     quint64 nextSessionId = 1;
     quint16 port = 0;
+    LinkLimits::PeerBudgets budgets;
     StartFailure lastFailure = StartFailure::None;
 };
 
@@ -62,9 +65,9 @@ bool LinkServer::start(quint16 port, QString* error)
 {
     if (d->session)
         return true;
-    const long cap = LinkLimits::connectionCap(raiseFileLimit());
     auto session = std::make_shared<LinkSession>(d->io.context(), d->shared, d->nextSessionId++,
-                                                 std::chrono::milliseconds(BatchIntervalMs), cap);
+                                                 std::chrono::milliseconds(BatchIntervalMs), raiseFileLimit(),
+                                                 d->budgets);
     const std::error_code ec = session->listen(port);
     if (ec) {
         if (ec == asio::error::access_denied || ec == asio::error::no_permission)
@@ -85,6 +88,11 @@ bool LinkServer::start(quint16 port, QString* error)
     d->port = session->port();
     asio::post(d->io.context(), [session] { session->run(); });
     return true;
+}
+
+void LinkServer::setPeerBudgets(int unidentified, int unidentifiedPerAddress)
+{
+    d->budgets = {std::max(unidentified, 1), std::max(unidentifiedPerAddress, 1)};
 }
 
 void LinkServer::stop()
@@ -170,6 +178,12 @@ LinkServer::Counters LinkServer::counters() const
     const auto read = [](const std::atomic<quint64>& counter) {
         return counter.load(std::memory_order_relaxed);
     };
-    return Counters{read(s.lines),          read(s.reports),    read(s.batches),           read(s.noiseLines),
-                    read(s.longLineCloses), read(s.heldCloses), read(s.refusedConnections)};
+    return Counters{read(s.lines),
+                    read(s.reports),
+                    read(s.batches),
+                    read(s.noiseLines),
+                    read(s.longLineCloses),
+                    read(s.heldCloses),
+                    read(s.refusedConnections),
+                    read(s.unidentifiedCloses)};
 }

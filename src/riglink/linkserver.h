@@ -27,6 +27,8 @@ public:
     // available). Port 0 picks a free port. On failure returns false, fills
     // *error with the system's reason and the service stays stopped.
     bool start(quint16 port, QString* error = nullptr);
+    // The budgets of connections that have sent no status line yet, for the next start().
+    void setPeerBudgets(int unidentified, int unidentifiedPerAddress);
     enum class StartFailure { None, AccessDenied, AddressInUse, Other };
     // Why the last start() failed; None after a successful one.
     StartFailure lastStartFailure() const;
@@ -58,6 +60,7 @@ public:
         quint64 longLineCloses = 0;
         quint64 heldCloses = 0;         // closed for holding too much (LinkLimits)
         quint64 refusedConnections = 0; // refused at the connection cap
+        quint64 unidentifiedCloses = 0; // closed to keep connections without a status line in budget
     };
     Counters counters() const;
 

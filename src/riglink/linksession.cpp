@@ -8,6 +8,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -45,16 +47,37 @@ bool acceptRetryable(int error)
         return false;
     }
 }
+
+// Files this process has open now; 0 when /proc cannot tell.
+long openFiles()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return 0;
+    long count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(dir);
+    return count > 0 ? count - 1 : 0; // not the directory's own
+}
+
+// Per-address notes of one episode at most: a flood from many addresses says
+// so in a few lines, not one per address.
+constexpr qsizetype AddressNotesPerEpisode = 8;
 } // namespace
 
 // ---------------------------------------------------------------------------
 // LinkSession
 
 LinkSession::LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
-                         std::chrono::milliseconds batchInterval, long maxConnections)
+                         std::chrono::milliseconds batchInterval, long fileLimit,
+                         LinkLimits::PeerBudgets budgets)
     : m_io(io), m_shared(std::move(shared)), m_id(id), m_batchInterval(batchInterval), m_acceptor(io),
       m_acceptRetry(io), m_tick(io), m_poller(std::make_shared<LinkPoller>(io)),
-      m_maxConnections(maxConnections)
+      m_maxConnections(LinkLimits::connectionCap(fileLimit)),
+      m_shedFilesAt(LinkLimits::shedFilesAt(fileLimit)), m_budgets(budgets)
 {}
 
 std::error_code LinkSession::listen(quint16 port)
@@ -71,6 +94,7 @@ std::error_code LinkSession::listen(quint16 port)
         m_port = m_acceptor.local_endpoint(ec).port();
     if (!ec)
         ec = m_poller->open();
+    m_otherFiles = openFiles();
     if (ec) {
         std::error_code ignored;
         m_acceptor.close(ignored);
@@ -102,6 +126,8 @@ void LinkSession::shutdown()
     m_listed.clear();
     m_closed.clear();
     m_heldBytes = 0;
+    m_unidentified.clear();
+    m_unidentifiedByAddress.clear();
 }
 
 void LinkSession::waitForConnections()
@@ -132,12 +158,14 @@ void LinkSession::acceptPending()
             acceptFailed(errno);
             return;
         }
+        peer.resize(length);
+        const QString peerIp = peerText(peer);
+        makeRoom(peerIp, fd);
         if (long(m_poller->size()) >= m_maxConnections) {
             refuse(fd);
             continue;
         }
-        peer.resize(length);
-        if (!addConnection(fd, peer)) {
+        if (!addConnection(fd, peerIp)) {
             acceptFailed(ENOMEM);
             return;
         }
@@ -174,16 +202,80 @@ void LinkSession::acceptFailed(int error)
     });
 }
 
-bool LinkSession::addConnection(int fd, const tcp::endpoint& peer)
+void LinkSession::makeRoom(const QString& peerIp, int fd)
+{
+    if (const auto it = m_unidentifiedByAddress.constFind(peerIp);
+        it != m_unidentifiedByAddress.cend() && qsizetype(it->size()) >= m_budgets.unidentifiedPerAddress) {
+        if (!m_addressesNoted.contains(peerIp) && m_addressesNoted.size() < AddressNotesPerEpisode) {
+            m_addressesNoted.insert(peerIp);
+            note(LinkTexts::UnidentifiedPerAddress.arg(peerIp).arg(m_budgets.unidentifiedPerAddress));
+        }
+        shed(it->begin()->first);
+    }
+    if (!m_unidentified.empty() && qsizetype(m_unidentified.size()) >= m_budgets.unidentified) {
+        if (!m_unidentifiedNoted) {
+            m_unidentifiedNoted = true;
+            note(LinkTexts::UnidentifiedBudget.arg(m_budgets.unidentified));
+        }
+        shed(m_unidentified.begin()->first);
+    }
+    // Descriptors are handed out lowest first: the new one's number is a
+    // floor for the files open, whatever else the process has opened since.
+    const long open = std::max(long(fd) + 1, m_otherFiles + long(m_poller->size()) + 1);
+    if (open < m_shedFilesAt / 10 * 9)
+        m_filesNoted = false; // the episode is over
+    if (!m_unidentified.empty() && open >= m_shedFilesAt) {
+        if (!m_filesNoted) {
+            m_filesNoted = true;
+            note(LinkTexts::FilesNearLimit.arg(m_shedFilesAt));
+        }
+        shed(m_unidentified.begin()->first);
+    }
+}
+
+void LinkSession::shed(ConnectionId id)
+{
+    const auto it = m_unidentified.find(id);
+    if (it == m_unidentified.end())
+        return;
+    m_shared->unidentifiedCloses.fetch_add(1, std::memory_order_relaxed);
+    it->second->close(LinkTexts::ClosedByMonitor); // leaves the tables in onClosed
+}
+
+void LinkSession::identify(LinkConnection& connection)
+{
+    connection.identified = true;
+    forgetUnidentified(connection);
+}
+
+void LinkSession::forgetUnidentified(LinkConnection& connection)
+{
+    if (m_unidentified.erase(connection.id()) == 0)
+        return;
+    const auto it = m_unidentifiedByAddress.find(connection.peerIp());
+    if (it == m_unidentifiedByAddress.end())
+        return;
+    it->erase(connection.id());
+    if (qsizetype(it->size()) <= m_budgets.unidentifiedPerAddress / 2)
+        m_addressesNoted.remove(connection.peerIp());
+    if (it->empty())
+        m_unidentifiedByAddress.erase(it);
+    if (qsizetype(m_unidentified.size()) <= m_budgets.unidentified / 2)
+        m_unidentifiedNoted = false;
+}
+
+bool LinkSession::addConnection(int fd, const QString& peerIp)
 {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const ConnectionId id = m_shared->nextConnection.fetch_add(1);
-    auto connection = std::make_shared<LinkConnection>(shared_from_this(), fd, id, peerText(peer));
+    auto connection = std::make_shared<LinkConnection>(shared_from_this(), fd, id, peerIp);
     if (!m_poller->add(connection)) {
         connection->abort();
         return false;
     }
+    m_unidentified.emplace(id, connection.get());
+    m_unidentifiedByAddress[peerIp].emplace(id, connection.get());
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->connections.emplace(id, connection);
@@ -233,8 +325,11 @@ void LinkSession::onLines(LinkConnection& connection, const std::vector<std::str
             break;
         }
     }
-    if (!latest.empty())
+    if (!latest.empty()) {
+        if (!connection.identified)
+            identify(connection);
         statusOf(connection).merge(latest);
+    }
 }
 
 void LinkSession::noteNoise(LinkConnection& connection)
@@ -260,6 +355,7 @@ void LinkSession::onClosed(LinkConnection& connection, const QString& why)
     }
     if (m_stopped)
         return;
+    forgetUnidentified(connection);
     release(connection);
     if (connection.pending.connected) {
         // The owner never heard of it: nothing about it goes out, so that

@@ -3,10 +3,13 @@
 // The link thread's side of LinkServer; not for use elsewhere.
 
 #include "riglink/linkevent.h"
+#include "riglink/linklimits.h"
 #include "riglink/linkpoller.h"
 #include "riglink/protocol.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <asio/ip/tcp.hpp>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -42,6 +46,8 @@ struct LinkShared {
     // Connections refused at the cap or closed for holding too much.
     std::atomic<quint64> refusedConnections{0};
     std::atomic<quint64> heldCloses{0};
+    // Connections closed, oldest first, to keep the unidentified ones within their budgets.
+    std::atomic<quint64> unidentifiedCloses{0};
     // Connection numbers are never reused while the program runs.
     std::atomic<ConnectionId> nextConnection{1};
 };
@@ -67,7 +73,7 @@ public:
     static constexpr double LinesPerTick = 32;
 
     LinkSession(asio::io_context& io, std::shared_ptr<LinkShared> shared, quint64 id,
-                std::chrono::milliseconds batchInterval, long maxConnections);
+                std::chrono::milliseconds batchInterval, long fileLimit, LinkLimits::PeerBudgets budgets);
 
     // Binds and listens: IPv6 and IPv4 on one socket where IPv6 exists, else IPv4.
     std::error_code listen(quint16 port);
@@ -99,7 +105,14 @@ private:
     void acceptPending();
     void acceptFailed(int error);
     void refuse(int fd);
-    bool addConnection(int fd, const asio::ip::tcp::endpoint& peer);
+    bool addConnection(int fd, const QString& peerIp);
+    // Before a new connection is taken: closes the oldest unidentified
+    // connections that its coming would put over a budget or near the
+    // open-file limit (fd: the new connection's descriptor).
+    void makeRoom(const QString& peerIp, int fd);
+    void shed(ConnectionId id);
+    void identify(LinkConnection& connection);
+    void forgetUnidentified(LinkConnection& connection);
     // Puts the connection in the list for the next batch.
     void list(LinkConnection& connection);
     void unlist(LinkConnection& connection);
@@ -128,6 +141,19 @@ private:
     bool m_stopped = false;
     bool m_acceptErrorNoted = false;
     const long m_maxConnections;
+    const long m_shedFilesAt;
+    const LinkLimits::PeerBudgets m_budgets;
+    long m_otherFiles = 0; // the process's open files when the session began
+    // Connections that have sent no status line yet, oldest first (numbers
+    // grow), in all and per source address.
+    std::map<ConnectionId, LinkConnection*> m_unidentified;
+    QHash<QString, std::map<ConnectionId, LinkConnection*>> m_unidentifiedByAddress;
+    // Said once per episode: an episode ends once the unidentified
+    // connections are down to half their budget (per address: half its cap;
+    // open files: below nine tenths of where shedding starts).
+    bool m_unidentifiedNoted = false;
+    bool m_filesNoted = false;
+    QSet<QString> m_addressesNoted;
     bool m_capNoted = false;
     bool m_heldNoted = false;
     std::size_t m_heldBytes = 0; // the sum of every connection's heldBytes

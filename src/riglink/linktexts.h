@@ -44,8 +44,31 @@ inline const QString StateStopped = QStringLiteral("已经停止挖矿");
 inline const QString StateDisconnected = QStringLiteral("断开连接");
 
 // Run-log entry when no more rows can be made ("%1": how many).
-inline const QString RegistryFull = QStringLiteral(
-    "矿机记录已达上限（%1台），新连接的矿机不再显示。请删除不需要的离线矿机记录后再试。");
+inline const QString RegistryFull =
+    QStringLiteral("矿机记录已达上限（%1台），新连接的矿机不再显示。请删除不需要的离线矿机记录后再试。");
+
+// Guards against a peer that keeps new rigs out, each said once per episode
+// (the new-rig budget once an hour per address). Connections that have sent
+// no status line yet: over the budget ("%1"), over one address's cap ("%1":
+// the address, "%2": the cap), open files near the limit ("%1": the files).
+inline const QString UnidentifiedBudget =
+    QStringLiteral("未发送数据的矿机连接已达上限（%"
+                   "1个），已断开其中最早的连接，以便新矿机能够连接。请检查是否有异常设备反复连接。");
+inline const QString UnidentifiedPerAddress =
+    QStringLiteral("来自 %1 的未发送数据的连接已达上限（%2个），已断开其中最早的连接。");
+inline const QString FilesNearLimit = QStringLiteral(
+    "本程序打开的文件数已接近系统上限（%1个），已断开未发送数据的最早连接，以便新矿机能够连接。");
+// Full registry: "%1" offline rows removed for new rigs, "%2" where they came from.
+inline const QString RowsEvicted = QStringLiteral(
+    "矿机记录已达上限，已删除%1条在线时间很短的离线记录，为新连接的矿机腾出位置。这些记录来自：%2");
+// "%1": how many rows per address, behind the address.
+inline const QString RowsEvictedFrom = QStringLiteral("%1（%2条）");
+inline const QString RowsEvictedMore = QStringLiteral("等%1个地址");
+// "%1": the address, "%2": the budget, "%3" and "%4": the setting's section and key.
+inline const QString NewRigBudget = QStringLiteral(
+    "来自 %1 "
+    "的新矿机一小时内已超过%2台，该地址的其他新矿机暂不显示。若该地址后确有这么多矿机（如共用一个外网地址），"
+    "请在 config.ini 的 [%3] 中调高“%4”。");
 
 // Pieces of the link's notes (log file only), e.g. "Up{ID:3,newID:7}".
 inline const QString NoteUp = QStringLiteral("Up{ID:");

@@ -5,12 +5,25 @@
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "riglink/arptable.h"
+#include "riglink/linklimits.h"
 #include "riglink/linkserver.h"
 #include "riglink/linktexts.h"
 #include "riglink/rigregistry.h"
 
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// A whole number from 1 to LinkLimits::MaxBudget; anything else is the default.
+int budget(const Settings& settings, const SettingKey& key, int fallback)
+{
+    bool ok = false;
+    const int value = settings.value(key).trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= LinkLimits::MaxBudget ? value : fallback;
+}
+
+} // namespace
 
 struct MonitorService::Impl {
     Impl(Settings& s, RunLog& l, Prompter& p, const Clock& clock, IoThread& io, quint16 linkPort)
@@ -66,6 +79,13 @@ bool MonitorService::start()
 {
     if (d->running)
         return true;
+    // Read at each start, so a farm's new values take effect with the next one.
+    namespace K = SettingKeys;
+    d->registry.setNewRigsPerAddressPerHour(
+        budget(d->settings, K::NewRigsPerAddressPerHour, LinkLimits::DefaultNewRigsPerAddressPerHour));
+    d->link.setPeerBudgets(
+        budget(d->settings, K::UnidentifiedConnections, LinkLimits::DefaultUnidentified),
+        budget(d->settings, K::UnidentifiedPerAddress, LinkLimits::DefaultUnidentifiedPerAddress));
     QString reason;
     if (!d->link.start(d->port, &reason)) {
         // A port below 1024 or a security module says no: that is the firewall text's case.

@@ -1,6 +1,7 @@
 #include "riglink/rigregistry.h"
 
 #include "base/clock.h"
+#include "base/settingkeys.h"
 #include "riglink/linktexts.h"
 
 #include <QSet>
@@ -10,6 +11,13 @@
 
 namespace {
 constexpr qint64 SilenceMs = qint64(RigRegistry::SilenceSeconds) * 1000;
+constexpr qint64 HourMs = 60 * 60 * 1000;
+// Addresses whose new-rig budget is tracked at most; beyond, those still
+// under their budget are forgotten (they hold nobody back).
+constexpr qsizetype MaxBudgetAddresses = 100000;
+// Addresses named in the eviction note, most rows first, and counted at most.
+constexpr qsizetype NamedAddresses = 5;
+constexpr qsizetype CountedAddresses = 1000;
 
 using Text = QString RigRecord::*;
 
@@ -80,6 +88,11 @@ void RigRegistry::setHardwareLookup(HardwareLookup lookup)
 void RigRegistry::setHardwareIdentity(bool on)
 {
     m_hardwareIdentity = on;
+}
+
+void RigRegistry::setNewRigsPerAddressPerHour(int budget)
+{
+    m_newRigsPerHour = std::max(budget, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +227,15 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
     Entry* entry = nullptr;
     const RigKey old = findOffline(hardware, pcid);
     const bool created = old == 0;
-    if (created && m_records.size() >= std::size_t(MaxRigs)) {
+    // A row without identity goes when its connection does: only rigs that
+    // stay count against their address.
+    const bool identified = !hardware.isEmpty() || !pcid.isEmpty();
+    if (created && identified && !newRigAllowed(pending.ip)) {
+        ++m_budgetRefusals;
+        emit closeConnectionRequested(connection);
+        return nullptr;
+    }
+    if (created && m_records.size() >= std::size_t(MaxRigs) && !evictOne()) {
         // Rows for whatever connects would fill memory; the rig is told to go
         // and comes back once the operator has made room.
         if (!m_fullNoted) {
@@ -224,6 +245,8 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
         emit closeConnectionRequested(connection);
         return nullptr;
     }
+    if (created && identified)
+        countNewRig(pending.ip);
     if (!created) {
         entry = &m_records.at(old);
         emit logNote(up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
@@ -240,6 +263,7 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
             note += LinkTexts::NoteDuplicateIdentity + pcid;
         emit logNote(note);
     }
+    markOnline(*entry);
     RigRecord& record = entry->record;
     record.ID = pending.id;
     record.handle = connection;
@@ -265,6 +289,10 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
 RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
 {
     Entry& entry = m_records.at(old);
+    markOnline(entry);
+    // The temporary row's time online and reports are this rig's too.
+    entry.onlineSince = temporary.onlineSince;
+    entry.reports += temporary.reports;
     RigRecord& record = entry.record;
     const RigRecord& from = temporary.record;
     for (Text field : Reported) {
@@ -309,6 +337,7 @@ RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
     assign(record.coin, report, StatusField::Coin);
     assign(record.card, report, StatusField::Card);
     assign(record.version, report, StatusField::Version);
+    ++entry.reports;
     if (const QUtf8StringView pcid = rawValue(report, StatusField::Pcid);
         !pcid.isEmpty() && !sameText(record.pcid, pcid))
         setPcid(record, pcid.toString());
@@ -353,6 +382,106 @@ void RigRegistry::goOffline(Entry& entry)
     recount(entry);
     setState(entry, RigState::Disconnected);
     touch(entry);
+    if (entry.onlineSince.isValid())
+        entry.onlineMs += std::max<qint64>(entry.onlineSince.msecsTo(record.outtime), 0);
+    rank(entry);
+}
+
+void RigRegistry::markOnline(Entry& entry)
+{
+    unrank(entry);
+    entry.onlineSince = m_clock.now();
+}
+
+void RigRegistry::rank(Entry& entry)
+{
+    if (entry.ranked || entry.record.online || entry.onlineMs >= KeptOnlineMs)
+        return;
+    entry.rank = {entry.onlineMs, entry.reports, entry.record.time.toMSecsSinceEpoch(), entry.record.key};
+    entry.ranked = true;
+    m_ranked.insert(entry.rank);
+}
+
+void RigRegistry::unrank(Entry& entry)
+{
+    if (!entry.ranked)
+        return;
+    entry.ranked = false;
+    m_ranked.erase(entry.rank);
+}
+
+bool RigRegistry::evictOne()
+{
+    if (m_ranked.empty())
+        return false;
+    const RigKey key = std::get<3>(*m_ranked.begin());
+    const QString& ip = m_records.at(key).record.IP;
+    if (m_evictedFrom.contains(ip) || m_evictedFrom.size() < CountedAddresses)
+        ++m_evictedFrom[ip];
+    if (m_evictedInEpisode++ == 0)
+        m_episodeSince = m_clock.now();
+    ++m_evictedRows;
+    // Said once for the episode (noteEvictions), not once per row.
+    erase(key);
+    emit rigRemoved(key);
+    return true;
+}
+
+void RigRegistry::noteEvictions()
+{
+    // An episode ends at the first check that finds no new eviction, or after an hour.
+    const bool ongoing = m_evictedRows != m_evictedAtCheck;
+    m_evictedAtCheck = m_evictedRows;
+    if (m_evictedInEpisode == 0 || (ongoing && m_episodeSince.msecsTo(m_clock.now()) < HourMs))
+        return;
+    QList<std::pair<int, QString>> from;
+    int named = 0;
+    for (auto it = m_evictedFrom.cbegin(); it != m_evictedFrom.cend(); ++it) {
+        from.append({it.value(), it.key()});
+        named += it.value();
+    }
+    std::sort(from.begin(), from.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    QStringList parts;
+    for (qsizetype i = 0; i < std::min(from.size(), NamedAddresses); ++i)
+        parts.append(LinkTexts::RowsEvictedFrom.arg(from[i].second).arg(from[i].first));
+    // Addresses beyond those counted are told as one more.
+    const qsizetype others = from.size() - NamedAddresses + (named < m_evictedInEpisode ? 1 : 0);
+    if (others > 0)
+        parts.append(LinkTexts::RowsEvictedMore.arg(others));
+    emit logEntry(LinkTexts::RowsEvicted.arg(m_evictedInEpisode).arg(parts.join(QStringLiteral("，"))));
+    m_evictedFrom.clear();
+    m_evictedInEpisode = 0;
+}
+
+bool RigRegistry::newRigAllowed(const QString& ip)
+{
+    const auto it = m_budgets.find(ip);
+    if (it == m_budgets.end() || it->since.msecsTo(m_clock.now()) >= HourMs || it->created < m_newRigsPerHour)
+        return true;
+    if (!it->noted) {
+        it->noted = true;
+        emit logEntry(LinkTexts::NewRigBudget.arg(ip)
+                          .arg(m_newRigsPerHour)
+                          .arg(SettingKeys::NewRigsPerAddressPerHour.section,
+                               SettingKeys::NewRigsPerAddressPerHour.key));
+    }
+    return false;
+}
+
+void RigRegistry::countNewRig(const QString& ip)
+{
+    const QDateTime now = m_clock.now();
+    if (m_budgets.size() >= MaxBudgetAddresses && !m_budgets.contains(ip)) {
+        m_budgets.removeIf([&](QHash<QString, AddressBudget>::iterator item) {
+            return item->since.msecsTo(now) >= HourMs || item->created < m_newRigsPerHour;
+        });
+    }
+    AddressBudget& budget = m_budgets[ip];
+    if (!budget.since.isValid() || budget.since.msecsTo(now) >= HourMs)
+        budget = AddressBudget{now, 0, false};
+    ++budget.created;
 }
 
 RigKey RigRegistry::findOffline(const QString& hardware, const QString& pcid) const
@@ -419,6 +548,7 @@ void RigRegistry::forget(RigKey key)
 {
     const auto it = m_records.find(key);
     uncount(it->second);
+    unrank(it->second);
     const RigRecord& record = it->second.record;
     if (!record.pcid.isEmpty())
         m_byPcid.remove(record.pcid, key);
@@ -469,6 +599,9 @@ QList<RigKey> RigRegistry::checkSilence()
             ++it;
         }
     }
+    noteEvictions();
+    m_budgets.removeIf(
+        [&](QHash<QString, AddressBudget>::iterator item) { return item->since.msecsTo(now) >= HourMs; });
     endChange();
     return silent;
 }

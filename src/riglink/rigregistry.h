@@ -1,6 +1,7 @@
 #pragma once
 
 #include "riglink/linkevent.h"
+#include "riglink/linklimits.h"
 #include "riglink/rigrecord.h"
 
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +27,12 @@ public:
     // Rows at most, online or not: twice the largest farm the monitor is
     // built for. A new rig beyond it is refused with one run-log line.
     static constexpr int MaxRigs = 20000;
+    // A full registry makes room for a new rig by removing offline rows that
+    // were online for less than this in all; longer ones are real rigs and stay.
+    static constexpr qint64 KeptOnlineMs = 10 * 60 * 1000;
+    // New rigs (rows with an identity) one source address may add per hour;
+    // beyond it the address's new rigs get no row (docs/protocol.md).
+    void setNewRigsPerAddressPerHour(int budget);
 
     explicit RigRegistry(const Clock& clock, QObject* parent = nullptr);
 
@@ -52,6 +61,10 @@ public:
     QMap<QString, double> totalsByCoin() const;
     // Connections checkSilence() asked the link to close, since the registry was made.
     quint64 silenceCloses() const { return m_silenceCloses; }
+    // Offline rows removed to make room for new rigs, and new rigs refused
+    // for their address's budget, since the registry was made.
+    quint64 evictedRows() const { return m_evictedRows; }
+    quint64 budgetRefusals() const { return m_budgetRefusals; }
 
     // Removes an offline rig; an online one is kept and false returned.
     bool remove(RigKey key);
@@ -87,6 +100,22 @@ private:
         bool counted = false;
         QString countedCoin;
         double countedRate = 0;
+        // The evidence that a real rig stands behind the row: time online
+        // before the current connection, reports, and its place among the
+        // rows a full registry may remove (while offline).
+        qint64 onlineMs = 0;
+        QDateTime onlineSince;
+        quint64 reports = 0;
+        bool ranked = false;
+        std::tuple<qint64, quint64, qint64, RigKey> rank;
+    };
+    // Offline rows by how little shows a rig behind them: least time online,
+    // then fewest reports, then the longest unheard of.
+    using Rank = std::tuple<qint64, quint64, qint64, RigKey>;
+    struct AddressBudget {
+        QDateTime since; // start of the hour
+        int created = 0;
+        bool noted = false;
     };
     struct CoinTotal {
         double sum = 0;
@@ -108,6 +137,15 @@ private:
     void onDisconnected(const LinkEvent& event);
     // Nothing when the registry is full.
     Entry* attach(ConnectionId connection, const Pending& pending, const StatusReport& report);
+    // Whether the address may add one more rig this hour (says so once an hour when not).
+    bool newRigAllowed(const QString& ip);
+    void countNewRig(const QString& ip);
+    // Removes the offline row with the least evidence of a rig; false when none may go.
+    bool evictOne();
+    void noteEvictions();
+    void markOnline(Entry& entry);
+    void rank(Entry& entry);
+    void unrank(Entry& entry);
     // Removes an offline row that never learnt its rig's identity.
     void expireIfNameless(RigKey key);
     Entry& takeOver(Entry& temporary, RigKey old);
@@ -143,5 +181,15 @@ private:
     quint64 m_stamp = 0;
     quint64 m_silenceCloses = 0;
     bool m_fullNoted = false;
+    int m_newRigsPerHour = LinkLimits::DefaultNewRigsPerAddressPerHour;
+    std::set<Rank> m_ranked;
+    QHash<QString, AddressBudget> m_budgets;
+    quint64 m_evictedRows = 0;
+    quint64 m_budgetRefusals = 0;
+    // The eviction episode being counted: rows per address, said once it ends.
+    QHash<QString, int> m_evictedFrom;
+    int m_evictedInEpisode = 0;
+    QDateTime m_episodeSince;
+    quint64 m_evictedAtCheck = 0; // m_evictedRows at the last silence check
     QList<RigKey> m_changed;
 };

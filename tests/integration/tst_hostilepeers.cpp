@@ -4,15 +4,23 @@
 #include "processes.h"
 
 #include "base/cp936.h"
+#include "base/settingkeys.h"
+#include "base/settings.h"
+#include "riglink/linklimits.h"
+#include "riglink/linktexts.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -125,11 +133,13 @@ void escapeNames(quint16 port, const std::atomic<bool>& stop)
 {
     // Erase the line, move up, forge a tab-separated log entry, ring the bell.
     const std::string name =
-        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b" "31m";
+        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b"
+        "31m";
     std::vector<int> peers;
     for (int i = 0; i < 5; ++i) {
         const int fd = connectTo(port);
-        sendAll(fd, "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
+        sendAll(fd,
+                "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
         peers.push_back(fd);
     }
     while (!stop)
@@ -162,6 +172,67 @@ qint64 lastStat(const TestProcess& monitor, const QString& name)
     return -1;
 }
 
+// The open-file limit of the monitors below, whatever the machine allows: the
+// socket flood is sized against it.
+constexpr rlim_t MonitorFiles = 20000;
+
+// A headless monitor on a free port with --stats; returns its port (0 when it did not start).
+quint16 startMonitor(TestProcess& monitor, const QString& dataDir)
+{
+    monitor.process().setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_max = std::min(limit.rlim_max, MonitorFiles);
+        limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    static int runs = 0;
+    env.insert(QStringLiteral("RIGMON_INSTANCE_KEY"),
+               QStringLiteral("hostile-%1-%2").arg(QCoreApplication::applicationPid()).arg(++runs));
+    monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--stats"),
+                   QStringLiteral("--data-dir"), dataDir, QStringLiteral("--link-port"), QStringLiteral("0")},
+                  env);
+    const QString announced = QStringLiteral("监控服务端口：");
+    if (!QTest::qWaitFor([&] { return monitor.hasOut(announced); }, 10000))
+        return 0;
+    return quint16(monitor.out().filter(announced).first().section(announced, 1).toUInt());
+}
+
+// rigagent rigs named PREFIX0001...; each sends its first status line as it connects.
+void startRigs(TestProcess& agent, quint16 port, const QString& prefix, int rigs, const QString& interval)
+{
+    agent.start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                 QString::number(port), QStringLiteral("--rigs"), QString::number(rigs),
+                 QStringLiteral("--interval"), interval, QStringLiteral("--name-prefix"), prefix});
+}
+
+// Run-log lines that say a rig of this name prefix came online, or went.
+int cameOnline(const TestProcess& monitor, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : monitor.out()) {
+        if (line.contains(LinkTexts::MinerLabel + prefix) && line.endsWith(Online))
+            ++count;
+    }
+    return count;
+}
+
+QStringList wentOffline(const TestProcess& monitor, const QString& prefix)
+{
+    QStringList lines;
+    for (const QString& line : monitor.out()) {
+        if (line.contains(prefix) && line.contains(Lost))
+            lines.append(line);
+    }
+    return lines;
+}
+
+qint64 openFiles(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System).size();
+}
+
 } // namespace
 
 class TestHostilePeers : public QObject {
@@ -169,6 +240,12 @@ class TestHostilePeers : public QObject {
 private slots:
     void farmOutlastsTheAttack_data();
     void farmOutlastsTheAttack();
+    // Fake rigs, one line each from one address, cannot keep a real rig out.
+    void newRigAfterFakeRigs_data();
+    void newRigAfterFakeRigs();
+    // Nor can sockets held open without a line.
+    void rigJoinsDuringSocketFlood_data();
+    void rigJoinsDuringSocketFlood();
 };
 
 void TestHostilePeers::farmOutlastsTheAttack_data()
@@ -192,7 +269,8 @@ void TestHostilePeers::farmOutlastsTheAttack()
 
     TestProcess monitor(QStringLiteral("rigmonitor"));
     monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--stats"),
-                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"), QStringLiteral("0")},
+                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"),
+                   QStringLiteral("0")},
                   env);
     const QString announced = QStringLiteral("监控服务端口：");
     QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(announced), 10000);
@@ -220,12 +298,11 @@ void TestHostilePeers::farmOutlastsTheAttack()
     // Bounded memory: the peak over the whole attack.
     const qint64 peak = statusBytes(pid, "VmHWM");
     qInfo("idle %lld KiB, peak %lld KiB, lines %lld, rigs %lld, held closes %lld", before / 1024, peak / 1024,
-          lastStat(monitor, QStringLiteral("lines")),
-          lastStat(monitor, QStringLiteral("rigs")), lastStat(monitor, QStringLiteral("held_closes")));
+          lastStat(monitor, QStringLiteral("lines")), lastStat(monitor, QStringLiteral("rigs")),
+          lastStat(monitor, QStringLiteral("held_closes")));
     if (MeasuredBounds) {
-        QVERIFY2(peak - before < MemoryBound, qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB")
-                                                              .arg(before / 1024)
-                                                              .arg(peak / 1024)));
+        QVERIFY2(peak - before < MemoryBound,
+                 qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB").arg(before / 1024).arg(peak / 1024)));
         // The farm reported all along.
         QVERIFY2(reportsLater > reportsLate, qPrintable(monitor.err().join(u'\n').right(2000)));
     }
@@ -252,6 +329,157 @@ void TestHostilePeers::farmOutlastsTheAttack()
             }
         }
     }
+}
+
+void TestHostilePeers::newRigAfterFakeRigs_data()
+{
+    QTest::addColumn<QString>("newRigsPerHour"); // empty: the default
+    QTest::addColumn<bool>("fillsRegistry");
+    QTest::newRow("default budget per address") << QString() << false;
+    // A row with the budget raised (as behind a NAT address) would fill the
+    // registry, but on a loaded machine most fakes close before the monitor
+    // has shown them and leave nothing behind, so 21,000 do not fill it: the
+    // eviction order is tested on the registry itself (test_riglink).
+}
+
+void TestHostilePeers::newRigAfterFakeRigs()
+{
+    QFETCH(QString, newRigsPerHour);
+    QFETCH(bool, fillsRegistry);
+    constexpr int RealRigs = 500;
+    constexpr int FakeRigs = 21000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!newRigsPerHour.isEmpty()) {
+        Settings settings(dir.filePath(QStringLiteral("config.ini")),
+                          dir.filePath(QStringLiteral("install.ini")));
+        QVERIFY(settings.setValue(SettingKeys::NewRigsPerAddressPerHour, newRigsPerHour));
+        // Many rigs behind one address connect at once, too.
+        QVERIFY(settings.setValue(SettingKeys::UnidentifiedPerAddress, QString::number(LinkLimits::MaxBudget)));
+    }
+    TestProcess monitor(QStringLiteral("rigmonitor"));
+    const quint16 port = startMonitor(monitor, dir.path());
+    QVERIFY(port != 0);
+    TestProcess farm(QStringLiteral("rigagent"));
+    startRigs(farm, port, QStringLiteral("farm"), RealRigs, QStringLiteral("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("farm")), RealRigs, 20000);
+    QTest::qWait(1500);
+    const qint64 pid = monitor.process().processId();
+    const qint64 before = statusBytes(pid, "VmRSS");
+
+    // The fakes come from 127.0.0.2, the real rigs from 127.0.0.1.
+    TestProcess fakes(QStringLiteral("peerflood"));
+    fakes.start(
+        {QStringLiteral("oneline"), QString::number(port), QString::number(FakeRigs), QStringLiteral("2")});
+    QVERIFY(fakes.process().waitForFinished(90000));
+    QVERIFY2(fakes.out().join(u' ').startsWith(QStringLiteral("sent %1").arg(FakeRigs)),
+             qPrintable(fakes.out().join(u' ')));
+    if (fillsRegistry)
+        QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("evicted")) > 0, 10000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("budget_refused")) > 0, 10000);
+
+    // A real rig that comes now gets its row and keeps it, reporting.
+    TestProcess late(QStringLiteral("rigagent"));
+    startRigs(late, port, QStringLiteral("late"), 1, QStringLiteral("0.5"));
+    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("late")), 1, 10000);
+    const qint64 reports = lastStat(monitor, QStringLiteral("reports"));
+    QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("reports")) > reports, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("online")), RealRigs + 1, 5000);
+    QVERIFY2(wentOffline(monitor, QStringLiteral("late")).isEmpty(),
+             qPrintable(wentOffline(monitor, QStringLiteral("late")).join(u'\n')));
+    // The farm was online all along.
+    QVERIFY2(wentOffline(monitor, QStringLiteral("farm")).isEmpty(),
+             qPrintable(wentOffline(monitor, QStringLiteral("farm")).join(u'\n')));
+    QVERIFY(cameOnline(monitor, QStringLiteral("farm")) == RealRigs);
+
+    const qint64 peak = statusBytes(pid, "VmHWM");
+    qInfo("idle %lld KiB, peak %lld KiB, rigs %lld, evicted %lld, refused for the budget %lld", before / 1024,
+          peak / 1024, lastStat(monitor, QStringLiteral("rigs")),
+          lastStat(monitor, QStringLiteral("evicted")), lastStat(monitor, QStringLiteral("budget_refused")));
+    if (MeasuredBounds)
+        QVERIFY2(peak - before < MemoryBound,
+                 qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB").arg(before / 1024).arg(peak / 1024)));
+
+    // The run log says it once, naming the address.
+    const QString said = fillsRegistry
+                             ? LinkTexts::RowsEvicted.section(u'%', 0, 0)
+                             : LinkTexts::NewRigBudget.section(u'%', 0, 0) + QStringLiteral("127.0.0.2");
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(said), 15000);
+    QCOMPARE(monitor.countOut(said), 1);
+    QVERIFY(monitor.out().filter(said).first().contains(QStringLiteral("127.0.0.2")));
+    if (fillsRegistry)
+        QCOMPARE(lastStat(monitor, QStringLiteral("rigs")), qint64(20000));
+    else
+        QCOMPARE(lastStat(monitor, QStringLiteral("rigs")), qint64(RealRigs + 1 + 1000));
+}
+
+void TestHostilePeers::rigJoinsDuringSocketFlood_data()
+{
+    QTest::addColumn<bool>("budgetsRaised");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("over the budget of unidentified connections")
+        << false << LinkTexts::UnidentifiedBudget.section(u'%', 0, 0);
+    // With budgets as high as a farm may set them, the open-file limit is what holds.
+    QTest::newRow("open files near the limit") << true << LinkTexts::FilesNearLimit.section(u'%', 0, 0);
+}
+
+void TestHostilePeers::rigJoinsDuringSocketFlood()
+{
+    QFETCH(bool, budgetsRaised);
+    QFETCH(QString, said);
+    // 25,000 sockets, more than the monitor may open, from two processes and
+    // 100 addresses: each address stays under its own cap, the whole over the budget.
+    constexpr int Sockets = 12500;
+    constexpr int HoldSeconds = 20;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (budgetsRaised) {
+        Settings settings(dir.filePath(QStringLiteral("config.ini")),
+                          dir.filePath(QStringLiteral("install.ini")));
+        const QString most = QString::number(LinkLimits::MaxBudget);
+        QVERIFY(settings.setValue(SettingKeys::UnidentifiedConnections, most));
+        QVERIFY(settings.setValue(SettingKeys::UnidentifiedPerAddress, most));
+    }
+    TestProcess monitor(QStringLiteral("rigmonitor"));
+    const quint16 port = startMonitor(monitor, dir.path());
+    QVERIFY(port != 0);
+    TestProcess farm(QStringLiteral("rigagent"));
+    startRigs(farm, port, QStringLiteral("farm"), FarmRigs, QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("farm")), FarmRigs, 15000);
+    const qint64 pid = monitor.process().processId();
+
+    std::vector<std::unique_ptr<TestProcess>> floods;
+    for (const int first : {10, 60}) {
+        floods.push_back(std::make_unique<TestProcess>(QStringLiteral("peerflood")));
+        floods.back()->start({QStringLiteral("hold"), QString::number(port), QString::number(Sockets),
+                              QString::number(first), QStringLiteral("50"), QString::number(HoldSeconds)});
+    }
+    QTest::qWait(1000); // the flood is under way
+    TestProcess late(QStringLiteral("rigagent"));
+    startRigs(late, port, QStringLiteral("late"), 1, QStringLiteral("1"));
+    QElapsedTimer joining;
+    joining.start();
+    qint64 peakFiles = 0;
+    const int deadlineMs = MeasuredBounds ? 5000 : 20000;
+    while (cameOnline(monitor, QStringLiteral("late")) == 0 && joining.elapsed() < deadlineMs) {
+        peakFiles = std::max(peakFiles, openFiles(pid));
+        QTest::qWait(100);
+    }
+    QVERIFY2(cameOnline(monitor, QStringLiteral("late")) == 1,
+             qPrintable(monitor.out().join(u'\n').right(2000) + monitor.err().join(u'\n').right(600)));
+    const qint64 joinedMs = joining.elapsed();
+    for (const auto& flood : floods)
+        QTRY_VERIFY_WITH_TIMEOUT(flood->countOut(QStringLiteral("opened")) == 1, 20000);
+    peakFiles = std::max(peakFiles, openFiles(pid));
+    qInfo("rig online after %lld ms, monitor files %lld, closed unidentified %lld, refused %lld", joinedMs,
+          peakFiles, lastStat(monitor, QStringLiteral("shed")), lastStat(monitor, QStringLiteral("refused")));
+    // Connections the backlog could not take yet come as their handshakes are retried.
+    QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("shed")) > 0, 15000);
+    QCOMPARE(monitor.countOut(said), 1);
+    QVERIFY(wentOffline(monitor, QStringLiteral("farm")).isEmpty());
+    QVERIFY(wentOffline(monitor, QStringLiteral("late")).isEmpty());
+    QCOMPARE(monitor.process().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)

@@ -311,7 +311,8 @@ void LinkServerTest::busyOwnerGetsOneMergedBatch()
     const LinkServer::Counters before = link.server.counters();
     const int rounds = 12;
     for (int n = 1; n <= rounds; ++n) {
-        client.write("%wallet:w" + QByteArray::number(n) + "!%pool:p!\n<总算力:" + QByteArray::number(n) + ">\n");
+        client.write("%wallet:w" + QByteArray::number(n) + "!%pool:p!\n<总算力:" + QByteArray::number(n) +
+                     ">\n");
         QVERIFY(client.flush());
         QThread::msleep(LinkServer::BatchIntervalMs);
     }
@@ -500,4 +501,70 @@ void LinkServerTest::acceptErrorKeepsListening()
         valueOf(
             link.reported(link.of(LinkEvent::Kind::Connected).front().connection).value(StatusField::Miner)),
         u"rig-01"_s);
+}
+
+void LinkServerTest::unidentifiedConnectionsHaveBudgets_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("perAddress");
+    QTest::addColumn<QString>("said");
+    // Three silent peers from 127.0.0.2 and one from 127.0.0.3 before the newcomer from 127.0.0.2.
+    QTest::newRow("over the budget") << 4 << 100 << LinkTexts::UnidentifiedBudget.arg(4);
+    QTest::newRow("over one address's cap")
+        << 100 << 3 << LinkTexts::UnidentifiedPerAddress.arg(u"127.0.0.2"_s).arg(3);
+}
+
+void LinkServerTest::unidentifiedConnectionsHaveBudgets()
+{
+    QFETCH(int, budget);
+    QFETCH(int, perAddress);
+    QFETCH(QString, said);
+    Link link;
+    link.server.setPeerBudgets(budget, perAddress);
+    QVERIFY(link.server.start(0));
+    // A rig that said who it is is never closed for the budgets.
+    QTcpSocket rig;
+    rig.bind(QHostAddress(u"127.0.0.2"_s));
+    const ConnectionId rigId = link.connectClient(rig);
+    QVERIFY(rigId);
+    rig.write("<矿工:rig-01><总算力:1>\n");
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Status, rigId).size(), std::size_t(1));
+
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    std::vector<ConnectionId> ids;
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->bind(QHostAddress(QString::fromLatin1(from)));
+        ids.push_back(link.connectClient(*silent.back()));
+        QVERIFY(ids.back());
+    }
+    QVERIFY(link.notes.isEmpty());
+    QTcpSocket newcomer;
+    newcomer.bind(QHostAddress(u"127.0.0.2"_s));
+    const ConnectionId newId = link.connectClient(newcomer);
+    QVERIFY(newId);
+
+    // The oldest silent one made room, and only it; said once.
+    QTRY_COMPARE(silent.front()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(link.of(LinkEvent::Kind::Disconnected, ids.front()).size(), std::size_t(1));
+    QTest::qWait(4 * LinkServer::BatchIntervalMs);
+    for (ConnectionId id : {rigId, ids[1], ids[2], ids[3], newId})
+        QVERIFY(link.of(LinkEvent::Kind::Disconnected, id).empty());
+    QCOMPARE(link.notes, QStringList{said});
+    QCOMPARE(link.server.counters().unidentifiedCloses, quint64(1));
+
+    // Once the newcomer has said who it is, it no longer counts: the second
+    // one after it closes the next oldest.
+    newcomer.write("<矿工:rig-02><总算力:1>\n");
+    QTRY_COMPARE(link.of(LinkEvent::Kind::Status, newId).size(), std::size_t(1));
+    QTcpSocket more[2];
+    for (QTcpSocket& socket : more) {
+        socket.bind(QHostAddress(u"127.0.0.2"_s));
+        QVERIFY(link.connectClient(socket));
+    }
+    QTRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(silent[2]->state(), QAbstractSocket::ConnectedState);
+    QTest::qWait(4 * LinkServer::BatchIntervalMs);
+    QVERIFY(link.of(LinkEvent::Kind::Disconnected, newId).empty());
+    QCOMPARE(link.notes.size(), 1);
 }

@@ -20,4 +20,6 @@ private slots:
     void portInUseFailsThenStarts();
     void stopEndsEverything();
     void acceptErrorKeepsListening();
+    void unidentifiedConnectionsHaveBudgets_data();
+    void unidentifiedConnectionsHaveBudgets();
 };

@@ -1,6 +1,8 @@
 #include "tst_rigregistry.h"
 
+#include "base/settingkeys.h"
 #include "riglink/arptable.h"
+#include "riglink/linklimits.h"
 #include "riglink/linktexts.h"
 #include "riglink/protocol.h"
 #include "riglink/rigregistry.h"
@@ -560,10 +562,12 @@ void RigRegistryTest::namelessRowLeavesWhenOffline()
     QCOMPARE(f.registry.find(nameless), nullptr);
 }
 
-void RigRegistryTest::fullRegistryRefusesNewRigs()
+void RigRegistryTest::fullRegistryMakesRoomForNewRigs()
 {
     Fixture f;
+    f.registry.setNewRigsPerAddressPerHour(LinkLimits::MaxBudget); // every rig below comes from one address
     QSignalSpy closeSpy(&f.registry, &RigRegistry::closeConnectionRequested);
+    QSignalSpy removed(&f.registry, &RigRegistry::rigRemoved);
     LinkBatch batch;
     for (ConnectionId c = 1; c <= ConnectionId(RigRegistry::MaxRigs); ++c) {
         batch.push_back(connected(c));
@@ -572,27 +576,101 @@ void RigRegistryTest::fullRegistryRefusesNewRigs()
     }
     f.apply(batch);
     QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
-    const RigKey first = f.registry.keys().front();
+    const auto keyOf = [&f](ConnectionId c) {
+        return f.registry.findByConnection(c)->key;
+    };
+    const RigKey longOnline = keyOf(1), moreReports = keyOf(2), fewReports = keyOf(3), shortOnline = keyOf(4),
+                 heardLater = keyOf(5), known = keyOf(6);
+    const auto reports = [&f](ConnectionId c, int n) {
+        for (int i = 0; i < n; ++i)
+            f.apply({status(c, "<总算力:2>")});
+    };
+    // Online 1 min with many reports; 2 min with 3 reports, heard from at 0 or at 1 min; 2 min with 1.
+    reports(4, 9);
+    reports(2, 2);
+    f.clock.advance(60);
+    reports(5, 2);
+    f.apply({disconnected(4)});
+    f.clock.advance(60);
+    f.apply({disconnected(2), disconnected(3), disconnected(5), disconnected(6)});
+    // Online 10 minutes: a real rig, whatever else.
+    f.clock.advance(8 * 60);
     f.apply({disconnected(1)});
 
-    // A rig that has a row still finds it; a new one is sent away, told once.
-    const ConnectionId extra = ConnectionId(RigRegistry::MaxRigs) + 1;
-    f.apply({connected(extra), status(extra, "<矿工:new><总算力:1>{%pcid:NEW!}"), connected(extra + 1),
-             status(extra + 1, "<矿工:new2><总算力:1>{%pcid:NEW2!}"), connected(extra + 2),
-             status(extra + 2, "<矿工:r><总算力:1>{%pcid:P1!}")});
+    // A rig that has a row still finds it.
+    ConnectionId next = ConnectionId(RigRegistry::MaxRigs) + 1;
+    f.apply({connected(next), status(next, "<矿工:r><总算力:1>{%pcid:P6!}")});
+    QCOMPARE(f.registry.findByConnection(next)->key, known);
+    QVERIFY(removed.isEmpty());
+
+    // New rigs take the rows with the least evidence of a rig, in order; then none is left.
+    for (int n = 1; n <= 5; ++n) {
+        ++next;
+        const std::string line =
+            "<矿工:new" + std::to_string(n) + "><总算力:1>{%pcid:NEW" + std::to_string(n) + "!}";
+        f.apply({connected(next), status(next, line)});
+    }
+    QCOMPARE(keysOf(removed), (QList<RigKey>{shortOnline, fewReports, moreReports, heardLater}));
     QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
-    QCOMPARE(f.registry.findByConnection(extra + 2)->key, first);
-    QCOMPARE(closeSpy.count(), 2);
-    QCOMPARE(closeSpy.at(0).at(0).value<ConnectionId>(), extra);
-    const QString full = LinkTexts::RegistryFull.arg(RigRegistry::MaxRigs);
-    QCOMPARE(f.log.count(full), 1);
+    QVERIFY(f.registry.find(longOnline));
+    QCOMPARE(f.registry.findByConnection(next - 1)->miner, u"new4"_s);
+    QCOMPARE(f.registry.findByConnection(next), nullptr);
+    QCOMPARE(closeSpy.count(), 1);
+    QCOMPARE(closeSpy.at(0).at(0).value<ConnectionId>(), next);
+    QCOMPARE(f.log.count(LinkTexts::RegistryFull.arg(RigRegistry::MaxRigs)), 1);
 
     // Room made by the operator takes the next new rig.
-    f.apply({disconnected(2)});
-    QVERIFY(f.registry.remove(f.registry.keys().at(1)));
-    f.apply({connected(extra + 3), status(extra + 3, "<矿工:new><总算力:1>{%pcid:NEW!}")});
-    QCOMPARE(f.registry.findByConnection(extra + 3)->miner, u"new"_s);
+    QVERIFY(f.registry.remove(longOnline));
+    ++next;
+    f.apply({connected(next), status(next, "<矿工:new5><总算力:1>{%pcid:NEW5!}")});
+    QCOMPARE(f.registry.findByConnection(next)->miner, u"new5"_s);
     QCOMPARE(f.registry.size(), RigRegistry::MaxRigs);
+
+    // Said once the episode is over (a silence check without new removals): how many and from where.
+    f.registry.checkSilence();
+    const QString evicted =
+        LinkTexts::RowsEvicted.arg(4).arg(LinkTexts::RowsEvictedFrom.arg(u"10.0.0.5"_s).arg(4));
+    QCOMPARE(f.log.count(evicted), 0);
+    f.registry.checkSilence();
+    f.registry.checkSilence();
+    QCOMPARE(f.log.count(evicted), 1);
+}
+
+void RigRegistryTest::newRigBudgetPerAddress()
+{
+    Fixture f;
+    f.registry.setNewRigsPerAddressPerHour(3);
+    QSignalSpy closeSpy(&f.registry, &RigRegistry::closeConnectionRequested);
+    const QString nat = u"10.0.0.9"_s;
+    ConnectionId next = 0;
+    // One rig from an address; true when it got a row.
+    const auto arrives = [&](const QString& ip, const std::string& line) {
+        ++next;
+        f.apply({connected(next, ip), status(next, line)});
+        return f.registry.findByConnection(next) != nullptr;
+    };
+    const QString said = LinkTexts::NewRigBudget.arg(nat).arg(3).arg(
+        SettingKeys::NewRigsPerAddressPerHour.section, SettingKeys::NewRigsPerAddressPerHour.key);
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(arrives(nat, "<矿工:a><总算力:1>{%pcid:A" + std::to_string(n) + "!}"));
+    f.apply({disconnected(1)});
+    QVERIFY(!arrives(nat, "<矿工:a><总算力:1>{%pcid:A4!}"));
+    QCOMPARE(closeSpy.count(), 1);
+    QVERIFY(!arrives(nat, "<矿工:a><总算力:1>{%pcid:A5!}"));
+    QCOMPARE(f.log.count(said), 1);
+    // A rig the registry knows is not new; one without identity leaves with its connection;
+    // another address has its own budget.
+    QVERIFY(arrives(nat, "<矿工:a><总算力:1>{%pcid:A1!}"));
+    QVERIFY(arrives(nat, "<矿工:nameless><总算力:1>"));
+    QVERIFY(arrives(u"10.0.0.10"_s, "<矿工:b><总算力:1>{%pcid:B1!}"));
+    QCOMPARE(f.registry.size(), 5);
+
+    // The next hour brings a new budget, and the run log says it again when it runs out.
+    f.clock.advance(3600);
+    for (int n = 6; n <= 8; ++n)
+        QVERIFY(arrives(nat, "<矿工:a><总算力:1>{%pcid:A" + std::to_string(n) + "!}"));
+    QVERIFY(!arrives(nat, "<矿工:a><总算力:1>{%pcid:A9!}"));
+    QCOMPARE(f.log.count(said), 2);
 }
 
 void RigRegistryTest::oneChangeSignalPerBatch()

@@ -26,7 +26,8 @@ private slots:
     void totalsByCoin();
     void namelessRowLeavesWhenOffline_data();
     void namelessRowLeavesWhenOffline();
-    void fullRegistryRefusesNewRigs();
+    void fullRegistryMakesRoomForNewRigs();
+    void newRigBudgetPerAddress();
     void oneChangeSignalPerBatch();
     void markAllOffline();
     void arpTable_data();
