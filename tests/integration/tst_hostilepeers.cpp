@@ -5,9 +5,11 @@
 
 #include "base/cp936.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -125,17 +127,48 @@ void escapeNames(quint16 port, const std::atomic<bool>& stop)
 {
     // Erase the line, move up, forge a tab-separated log entry, ring the bell.
     const std::string name =
-        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b" "31m";
+        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b"
+        "31m";
     std::vector<int> peers;
     for (int i = 0; i < 5; ++i) {
         const int fd = connectTo(port);
-        sendAll(fd, "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
+        sendAll(fd,
+                "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
         peers.push_back(fd);
     }
     while (!stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (int fd : peers)
         ::close(fd);
+}
+
+// One GET /metrics that waits at most `ms` for the whole answer; what came.
+QByteArray scrapeWithin(quint16 port, int ms)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {};
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sendAll(fd, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray got;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    char buffer[65536];
+    for (ssize_t n; elapsed.elapsed() < ms && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        got.append(buffer, n);
+    ::close(fd);
+    return got;
+}
+
+// A scrape that asks and leaves before the answer.
+void abandonScrape(quint16 port)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return;
+    sendAll(fd, "GET /metrics HTTP/1.1\r\n\r\n");
+    ::close(fd);
 }
 
 // Kilobytes of a /proc/PID/status field ("VmRSS", "VmHWM").
@@ -169,6 +202,7 @@ class TestHostilePeers : public QObject {
 private slots:
     void farmOutlastsTheAttack_data();
     void farmOutlastsTheAttack();
+    void scrapersCannotHoldTheMonitor();
 };
 
 void TestHostilePeers::farmOutlastsTheAttack_data()
@@ -192,7 +226,8 @@ void TestHostilePeers::farmOutlastsTheAttack()
 
     TestProcess monitor(QStringLiteral("rigmonitor"));
     monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--stats"),
-                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"), QStringLiteral("0")},
+                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"),
+                   QStringLiteral("0")},
                   env);
     const QString announced = QStringLiteral("监控服务端口：");
     QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(announced), 10000);
@@ -220,12 +255,11 @@ void TestHostilePeers::farmOutlastsTheAttack()
     // Bounded memory: the peak over the whole attack.
     const qint64 peak = statusBytes(pid, "VmHWM");
     qInfo("idle %lld KiB, peak %lld KiB, lines %lld, rigs %lld, held closes %lld", before / 1024, peak / 1024,
-          lastStat(monitor, QStringLiteral("lines")),
-          lastStat(monitor, QStringLiteral("rigs")), lastStat(monitor, QStringLiteral("held_closes")));
+          lastStat(monitor, QStringLiteral("lines")), lastStat(monitor, QStringLiteral("rigs")),
+          lastStat(monitor, QStringLiteral("held_closes")));
     if (MeasuredBounds) {
-        QVERIFY2(peak - before < MemoryBound, qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB")
-                                                              .arg(before / 1024)
-                                                              .arg(peak / 1024)));
+        QVERIFY2(peak - before < MemoryBound,
+                 qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB").arg(before / 1024).arg(peak / 1024)));
         // The farm reported all along.
         QVERIFY2(reportsLater > reportsLate, qPrintable(monitor.err().join(u'\n').right(2000)));
     }
@@ -252,6 +286,78 @@ void TestHostilePeers::farmOutlastsTheAttack()
             }
         }
     }
+}
+
+void TestHostilePeers::scrapersCannotHoldTheMonitor()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RIGMON_INSTANCE_KEY"),
+               QStringLiteral("hostile-metrics-%1").arg(QCoreApplication::applicationPid()));
+    TestProcess monitor(QStringLiteral("rigmonitor"));
+    monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--data-dir"),
+                   dir.path(), QStringLiteral("--link-port"), QStringLiteral("0"),
+                   QStringLiteral("--update-port"), QStringLiteral("0"), QStringLiteral("--metrics-port"),
+                   QStringLiteral("0")},
+                  env);
+    const QString announced = QStringLiteral("监控服务端口：");
+    const QString listening = QStringLiteral("指标服务已启动，地址：");
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(announced) && monitor.hasOut(listening), 10000);
+    const quint16 linkPort = quint16(monitor.out().filter(announced).first().section(announced, 1).toUInt());
+    const quint16 metricsPort =
+        quint16(QUrl(monitor.out().filter(listening).first().section(listening, 1).trimmed()).port());
+    QVERIFY(metricsPort > 0);
+
+    constexpr int Farm = 200;
+    TestProcess farm(QStringLiteral("rigagent"));
+    farm.start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                QString::number(linkPort), QStringLiteral("--rigs"), QString::number(Farm),
+                QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--name-prefix"),
+                QStringLiteral("farm")});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.countOut(Online) >= Farm, 20000);
+
+    // Peers whose GPU text is a block opened twelve thousand times: once
+    // seconds of formatting per scrape each.
+    constexpr int Hostile = 100;
+    std::string gpus;
+    for (int i = 0; i < 12000; ++i)
+        gpus += "GPU0[";
+    std::vector<int> hostile;
+    for (int i = 0; i < Hostile; ++i) {
+        hostile.push_back(connectTo(linkPort));
+        sendAll(hostile.back(), "<矿工:gpu" + std::to_string(i) + "><总算力:1><GPU:" + gpus +
+                                    "><币种:ETH><code:>{%pcid:GPU" + std::to_string(i) + "!}\n");
+    }
+    const QByteArray allOnline = "\nrigmonitor_rigs_online " + QByteArray::number(Farm + Hostile) + "\n";
+    QTRY_VERIFY_WITH_TIMEOUT(scrapeWithin(metricsPort, 5000).contains(allOnline), 20000);
+
+    // A hundred scrapers that ask and leave; then one that waits gets its answer soon.
+    // (Every place may still be taken for a moment by those leaving: it asks again.)
+    for (int i = 0; i < 100; ++i)
+        abandonScrape(metricsPort);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QByteArray answer;
+    while (!answer.startsWith("HTTP/1.1 200 OK") && elapsed.elapsed() < 5000) {
+        answer = scrapeWithin(metricsPort, int(5000 - elapsed.elapsed()));
+        if (answer.isEmpty())
+            QTest::qWait(20);
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 200 OK") && answer.contains(allOnline),
+             qPrintable(QStringLiteral("after %1 ms: %2")
+                            .arg(elapsed.elapsed())
+                            .arg(QString::fromUtf8(answer.left(100)))));
+
+    // Asked to stop while more are abandoned, the monitor ends at once and lets go of its lock.
+    for (int i = 0; i < 100; ++i)
+        abandonScrape(metricsPort);
+    monitor.process().terminate();
+    QVERIFY2(monitor.process().waitForFinished(5000), "still running 5 s after SIGTERM");
+    QCOMPARE(monitor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor.process().exitCode(), 0);
+    for (int fd : hostile)
+        ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)
