@@ -127,13 +127,11 @@ void escapeNames(quint16 port, const std::atomic<bool>& stop)
 {
     // Erase the line, move up, forge a tab-separated log entry, ring the bell.
     const std::string name =
-        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b"
-        "31m";
+        "\x1b[2K\x1b[1Aevil\t2026-01-01 00:00:00\t矿工：fake上线\x07\x1b]0;title\x07\r\x9b" "31m";
     std::vector<int> peers;
     for (int i = 0; i < 5; ++i) {
         const int fd = connectTo(port);
-        sendAll(fd,
-                "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
+        sendAll(fd, "<矿工:" + name + std::to_string(i) + "><总算力:1>{%pcid:EVIL" + std::to_string(i) + "!}\n");
         peers.push_back(fd);
     }
     while (!stop)
@@ -226,8 +224,7 @@ void TestHostilePeers::farmOutlastsTheAttack()
 
     TestProcess monitor(QStringLiteral("rigmonitor"));
     monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--stats"),
-                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"),
-                   QStringLiteral("0")},
+                   QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--link-port"), QStringLiteral("0")},
                   env);
     const QString announced = QStringLiteral("监控服务端口：");
     QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(announced), 10000);
@@ -255,11 +252,12 @@ void TestHostilePeers::farmOutlastsTheAttack()
     // Bounded memory: the peak over the whole attack.
     const qint64 peak = statusBytes(pid, "VmHWM");
     qInfo("idle %lld KiB, peak %lld KiB, lines %lld, rigs %lld, held closes %lld", before / 1024, peak / 1024,
-          lastStat(monitor, QStringLiteral("lines")), lastStat(monitor, QStringLiteral("rigs")),
-          lastStat(monitor, QStringLiteral("held_closes")));
+          lastStat(monitor, QStringLiteral("lines")),
+          lastStat(monitor, QStringLiteral("rigs")), lastStat(monitor, QStringLiteral("held_closes")));
     if (MeasuredBounds) {
-        QVERIFY2(peak - before < MemoryBound,
-                 qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB").arg(before / 1024).arg(peak / 1024)));
+        QVERIFY2(peak - before < MemoryBound, qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB")
+                                                              .arg(before / 1024)
+                                                              .arg(peak / 1024)));
         // The farm reported all along.
         QVERIFY2(reportsLater > reportsLate, qPrintable(monitor.err().join(u'\n').right(2000)));
     }
