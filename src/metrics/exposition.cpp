@@ -1,5 +1,7 @@
 #include "metrics/exposition.h"
 
+#include "metrics/gpublocks.h"
+
 #include "riglink/coinunits.h"
 #include "riglink/linkserver.h"
 #include "riglink/rigregistry.h"
@@ -7,8 +9,6 @@
 #include <QHash>
 #include <QMap>
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -140,58 +140,29 @@ QString mainCoin(const QString& coin)
     return QStringView(coin).left(coin.indexOf(u'|')).trimmed().toString().toUpper();
 }
 
-int digitsAt(QStringView text, qsizetype& pos, int maxDigits)
+// The labels of a coin's series: its name as written, and its unit.
+QByteArray coinLabels(const QString& coin)
 {
-    int value = 0;
-    int digits = 0;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-        if (++digits > maxDigits)
-            return -1;
-        value = value * 10 + (text[pos].unicode() - u'0');
-        ++pos;
-    }
-    return digits == 0 ? -1 : value;
+    QByteArray labels = "coin=\"";
+    appendLabelValue(labels, coin);
+    labels += "\",unit=\"";
+    labels += unitOf(coin);
+    labels += '"';
+    return labels;
 }
 
-struct GpuTemperature {
-    int gpu;
-    int celsius;
-};
-
-// The temperatures of the GPU text ("GPU0[63℃（62）：305.1H/s]GPU1[...]"):
-// one per numbered block that holds digits before "℃"; blocks that do not
-// read, and repeated numbers, are left out.
-std::vector<GpuTemperature> gpuTemperatures(QStringView text)
+bool isCancelled(const std::atomic<bool>* cancelled)
 {
-    std::vector<GpuTemperature> found;
-    for (qsizetype pos = 0; (pos = text.indexOf(u"GPU", pos)) >= 0;) {
-        pos += 3;
-        const int gpu = digitsAt(text, pos, 3);
-        if (gpu < 0 || pos >= text.size() || text[pos] != u'[')
-            continue;
-        const qsizetype end = text.indexOf(u']', pos);
-        const QStringView block = text.mid(pos + 1, end < 0 ? -1 : end - pos - 1);
-        const qsizetype degree = block.indexOf(u'℃');
-        qsizetype start = degree;
-        while (start > 0 && block[start - 1] >= u'0' && block[start - 1] <= u'9')
-            --start;
-        qsizetype at = start;
-        const int celsius = degree > 0 ? digitsAt(block, at, 3) : -1;
-        const bool repeated =
-            std::any_of(found.begin(), found.end(), [gpu](auto& t) { return t.gpu == gpu; });
-        if (celsius >= 0 && at == degree && !repeated)
-            found.push_back({gpu, celsius});
-    }
-    return found;
+    return cancelled && cancelled->load(std::memory_order_relaxed);
 }
 
 // One rig, read once for all its series.
 struct PreparedRig {
     const RigSample* sample;
-    QByteArray labels; // rig="…",ip="…",pcid="…"
-    QString coin;
+    QByteArray labels;     // rig="…",ip="…",pcid="…"
+    QByteArray coinLabels; // coin="…",unit="…"
     std::optional<double> hashrate;
-    std::vector<GpuTemperature> temperatures;
+    GpuBlockReadings temperatures;
 };
 
 void appendFamily(QByteArray& out, const char* name, const char* type, const char* help)
@@ -257,7 +228,7 @@ FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
     return snapshot;
 }
 
-QByteArray formatExposition(const FarmSnapshot& snapshot)
+QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool>* cancelled)
 {
     // Label sets must not repeat within a series: where two records would
     // write the same one (a copied agent on the same computer), the online
@@ -267,6 +238,8 @@ QByteArray formatExposition(const FarmSnapshot& snapshot)
     QHash<QByteArray, std::size_t> byLabels;
     byLabels.reserve(qsizetype(snapshot.rigs.size()));
     for (const RigSample& sample : snapshot.rigs) {
+        if (isCancelled(cancelled))
+            return {};
         PreparedRig rig{&sample, {}, {}, {}, {}};
         rig.labels.reserve(64 + sample.miner.size() + sample.pcid.size());
         rig.labels += "rig=\"";
@@ -284,18 +257,25 @@ QByteArray formatExposition(const FarmSnapshot& snapshot)
         byLabels.insert(rig.labels, rigs.size());
         rigs.push_back(std::move(rig));
     }
-    QMap<QString, double> totals;
+    // Coin totals are keyed by their labels as written: coins that differ
+    // only where the writing blanks or cuts them ("X\x01" and "X\x02", two
+    // long names alike in their first 256 characters) make one series, their
+    // sum, never two samples with the same labels.
+    QMap<QByteArray, double> totals;
     for (const CoinUnit& known : MainCoinUnits)
-        totals.insert(QString::fromUtf16(known.coin), 0.0);
+        totals.insert(coinLabels(QString::fromUtf16(known.coin)), 0.0);
     for (PreparedRig& rig : rigs) {
+        if (isCancelled(cancelled))
+            return {};
         const RigSample& sample = *rig.sample;
-        rig.coin = mainCoin(sample.coin);
         if (!sample.online)
             continue; // an offline rig's last figures are history, not a reading
+        const QString coin = mainCoin(sample.coin);
         rig.hashrate = mainFigure(sample.speed);
-        rig.temperatures = gpuTemperatures(sample.gpu);
-        if (!rig.coin.isEmpty())
-            totals[rig.coin] += rig.hashrate.value_or(0.0);
+        rig.temperatures = GpuBlocks::read(sample.gpu);
+        rig.coinLabels = coinLabels(coin);
+        if (!coin.isEmpty())
+            totals[rig.coinLabels] += rig.hashrate.value_or(0.0);
     }
 
     QByteArray out;
@@ -305,21 +285,14 @@ QByteArray formatExposition(const FarmSnapshot& snapshot)
     appendFamily(out, "rigmonitor_rigs_online", "gauge", OnlineHelp);
     appendSample(out, "rigmonitor_rigs_online", quint64(snapshot.online));
 
+    // The six main coins first, in their usual order; the others after them.
     appendFamily(out, "rigmonitor_coin_hashrate", "gauge", CoinHashrateHelp);
-    const auto coinTotal = [&out](const QString& coin, double total) {
-        QByteArray labels = "coin=\"";
-        appendLabelValue(labels, coin);
-        labels += "\",unit=\"";
-        labels += unitOf(coin);
-        labels += '"';
-        appendSample(out, "rigmonitor_coin_hashrate", labels, total);
-    };
-    for (const CoinUnit& known : MainCoinUnits)
-        coinTotal(QString::fromUtf16(known.coin), totals.value(QString::fromUtf16(known.coin)));
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
-        if (unitOfCoin(it.key()).isEmpty())
-            coinTotal(it.key(), it.value());
+    for (const CoinUnit& known : MainCoinUnits) {
+        const QByteArray labels = coinLabels(QString::fromUtf16(known.coin));
+        appendSample(out, "rigmonitor_coin_hashrate", labels, totals.take(labels));
     }
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        appendSample(out, "rigmonitor_coin_hashrate", it.key(), it.value());
 
     appendFamily(out, "rigmonitor_rig_online", "gauge", RigOnlineHelp);
     for (const PreparedRig& rig : rigs)
@@ -332,19 +305,13 @@ QByteArray formatExposition(const FarmSnapshot& snapshot)
 
     appendFamily(out, "rigmonitor_rig_hashrate", "gauge", RigHashrateHelp);
     for (const PreparedRig& rig : rigs) {
-        if (!rig.hashrate)
-            continue;
-        QByteArray labels = rig.labels + ",coin=\"";
-        appendLabelValue(labels, rig.coin);
-        labels += "\",unit=\"";
-        labels += unitOf(rig.coin);
-        labels += '"';
-        appendSample(out, "rigmonitor_rig_hashrate", labels, *rig.hashrate);
+        if (rig.hashrate)
+            appendSample(out, "rigmonitor_rig_hashrate", rig.labels + ',' + rig.coinLabels, *rig.hashrate);
     }
 
     appendFamily(out, "rigmonitor_rig_gpu_temperature_celsius", "gauge", RigTemperatureHelp);
     for (const PreparedRig& rig : rigs) {
-        for (const GpuTemperature& t : rig.temperatures) {
+        for (const GpuBlockReading& t : rig.temperatures) {
             QByteArray labels = rig.labels + ",gpu=\"";
             appendNumber(labels, quint64(t.gpu));
             labels += '"';

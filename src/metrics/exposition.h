@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 class LinkServer;
@@ -38,7 +39,8 @@ FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link);
 // The snapshot in the Prometheus text exposition format 0.0.4 (UTF-8).
 // Whatever the rigs call themselves, the output stays well formed: see
 // docs/metrics.md for the series and how label values are written.
-QByteArray formatExposition(const FarmSnapshot& snapshot);
+// Returns an empty text, early, once *cancelled is set (from any thread).
+QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool>* cancelled = nullptr);
 
 // The content type of formatExposition()'s output.
 inline constexpr char ExpositionContentType[] = "text/plain; version=0.0.4; charset=utf-8";

@@ -2,8 +2,6 @@
 
 #include "metrics/exposition.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -67,6 +65,11 @@ public:
     {
         ++m_server.m_connections;
         socket->setParent(this);
+        // The head has a fixed time from the accept: a peer that trickles a
+        // byte now and then must not hold its place for ever.
+        m_headDeadline.setSingleShot(true);
+        connect(&m_headDeadline, &QTimer::timeout, this, &Connection::drop);
+        m_headDeadline.start(server.m_headDeadlineMs);
         m_idle.setSingleShot(true);
         m_idle.setInterval(server.m_idleTimeoutMs);
         connect(&m_idle, &QTimer::timeout, this, &Connection::drop);
@@ -75,8 +78,11 @@ public:
             m_idle.start();
             pump();
         });
-        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        m_idle.start();
+        connect(socket, &QTcpSocket::disconnected, this, [this] {
+            // A scraper that gave up takes its request along.
+            m_server.m_scrapes.withdraw(this);
+            deleteLater();
+        });
         read();
     }
     ~Connection() override { --m_server.m_connections; }
@@ -88,7 +94,6 @@ private:
             m_socket->skip(m_socket->bytesAvailable()); // no second request on this connection
             return;
         }
-        m_idle.start();
         m_request += m_socket->read(MaxRequestBytes + 1 - m_request.size());
         switch (readRequest(m_request)) {
         case Request::Incomplete:
@@ -100,11 +105,13 @@ private:
             return;
         case Request::Other:
             m_answered = true;
+            m_headDeadline.stop();
             send(response("404 Not Found", "text/plain; charset=utf-8", "404 Not Found\n"),
                  "404 Not Found\n");
             return;
         case Request::Metrics:
             m_answered = true;
+            m_headDeadline.stop();
             serveMetrics();
             return;
         }
@@ -112,21 +119,14 @@ private:
 
     void serveMetrics()
     {
-        // The copy is quick and the formatting is not: only the copy touches
-        // the registry, the rest runs on the server's worker thread.
-        auto snapshot =
-            std::make_shared<const FarmSnapshot>(takeSnapshot(m_server.m_registry, m_server.m_link));
-        auto promise = std::make_shared<QPromise<QByteArray>>();
-        QFuture<QByteArray> formatted = promise->future();
-        promise->start();
-        m_server.m_formatters.start([snapshot, promise] {
-            promise->addResult(formatExposition(*snapshot));
-            promise->finish();
-        });
-        m_idle.stop(); // formatting is no silence of the scraper's
-        formatted.then(this, [this](const QByteArray& body) {
+        // No timer while the farm is formatted: that is no silence of the scraper's.
+        const bool queued = m_server.m_scrapes.request(this, [this](const QByteArray& body) {
             send(response("200 OK", ExpositionContentType, body), body);
         });
+        if (!queued)
+            send(
+                response("503 Service Unavailable", "text/plain; charset=utf-8", "503 Service Unavailable\n"),
+                "503 Service Unavailable\n");
     }
 
     void send(const QByteArray& head, const QByteArray& body)
@@ -158,13 +158,16 @@ private:
 
     void drop()
     {
+        m_headDeadline.stop();
         m_idle.stop();
+        m_server.m_scrapes.withdraw(this);
         m_socket->abort();
         deleteLater();
     }
 
     MetricsServer& m_server;
     QTcpSocket* m_socket;
+    QTimer m_headDeadline;
     QTimer m_idle;
     static constexpr qsizetype SliceBytes = 256 * 1024;
 
@@ -177,10 +180,9 @@ private:
 };
 
 MetricsServer::MetricsServer(const RigRegistry& registry, const LinkServer& link, QObject* parent)
-    : QObject(parent), m_registry(registry), m_link(link), m_server(new QTcpServer(this))
+    : QObject(parent), m_registry(registry), m_link(link), m_server(new QTcpServer(this)),
+      m_scrapes([this] { return takeSnapshot(m_registry, m_link); })
 {
-    // One scrape formats at a time; another waits its turn rather than take a second core.
-    m_formatters.setMaxThreadCount(1);
     connect(m_server, &QTcpServer::newConnection, this, &MetricsServer::acceptPending);
 }
 
@@ -193,7 +195,7 @@ MetricsServer::~MetricsServer()
     const QObjectList children = this->children();
     for (QObject* child : children)
         delete dynamic_cast<Connection*>(child);
-    m_formatters.waitForDone();
+    // m_scrapes, destroyed next, cancels a format nobody waits for any more.
 }
 
 bool MetricsServer::listen(const MetricsEndpoint& endpoint, QString* error)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "metrics/scrapescheduler.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 class LinkServer;
 class QTcpServer;
@@ -17,15 +18,17 @@ struct MetricsEndpoint {
 
 // Serves GET /metrics (the Prometheus text format) for an occasional
 // scraper; any other request gets 404, a malformed one is closed. Lives on
-// the registry's (GUI) thread: a scrape copies the registry's figures there in
-// one quick pass and formats them on a worker thread, so the window and the
-// rig reports never wait for a scrape of a large farm.
+// the registry's (GUI) thread: the scrapes go to a ScrapeScheduler, which
+// copies the registry's figures there in one quick pass and formats them on a
+// worker thread, so the window and the rig reports never wait for a scrape of
+// a large farm.
 class MetricsServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxConnections = 8;
     static constexpr int MaxRequestBytes = 8 * 1024;
     static constexpr int DefaultIdleTimeoutMs = 5000;
+    static constexpr int DefaultHeadDeadlineMs = 3000;
 
     MetricsServer(const RigRegistry& registry, const LinkServer& link, QObject* parent = nullptr);
     ~MetricsServer() override;
@@ -37,7 +40,10 @@ public:
     // "http://127.0.0.1:9101/metrics", for the run log.
     QString url() const;
 
-    // A connection that neither sends nor takes bytes for this long is closed.
+    // A connection whose request head is not complete this long after it
+    // was accepted is closed, however it trickles in.
+    void setHeadDeadline(int ms) { m_headDeadlineMs = ms; }
+    // A connection that takes no bytes of its answer for this long is closed.
     void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
     int connectionCount() const { return m_connections; }
 
@@ -48,7 +54,8 @@ private:
     const RigRegistry& m_registry;
     const LinkServer& m_link;
     QTcpServer* m_server;
-    QThreadPool m_formatters;
+    ScrapeScheduler m_scrapes;
+    int m_headDeadlineMs = DefaultHeadDeadlineMs;
     int m_idleTimeoutMs = DefaultIdleTimeoutMs;
     int m_connections = 0;
 };

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -148,6 +149,35 @@ void escapeNames(quint16 port, const std::atomic<bool>& stop)
         ::close(fd);
 }
 
+// One GET /metrics that waits at most `ms` for the whole answer; what came.
+QByteArray scrapeWithin(quint16 port, int ms)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {};
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sendAll(fd, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray got;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    char buffer[65536];
+    for (ssize_t n; elapsed.elapsed() < ms && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        got.append(buffer, n);
+    ::close(fd);
+    return got;
+}
+
+// A scrape that asks and leaves before the answer.
+void abandonScrape(quint16 port)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return;
+    sendAll(fd, "GET /metrics HTTP/1.1\r\n\r\n");
+    ::close(fd);
+}
+
 // Kilobytes of a /proc/PID/status field ("VmRSS", "VmHWM").
 qint64 statusBytes(qint64 pid, const QByteArray& field)
 {
@@ -246,6 +276,7 @@ private slots:
     // Nor can sockets held open without a line.
     void rigJoinsDuringSocketFlood_data();
     void rigJoinsDuringSocketFlood();
+    void scrapersCannotHoldTheMonitor();
 };
 
 void TestHostilePeers::farmOutlastsTheAttack_data()
@@ -480,6 +511,76 @@ void TestHostilePeers::rigJoinsDuringSocketFlood()
     QVERIFY(wentOffline(monitor, QStringLiteral("farm")).isEmpty());
     QVERIFY(wentOffline(monitor, QStringLiteral("late")).isEmpty());
     QCOMPARE(monitor.process().state(), QProcess::Running);
+void TestHostilePeers::scrapersCannotHoldTheMonitor()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RIGMON_INSTANCE_KEY"),
+               QStringLiteral("hostile-metrics-%1").arg(QCoreApplication::applicationPid()));
+    TestProcess monitor(QStringLiteral("rigmonitor"));
+    monitor.start({QStringLiteral("--headless"), QStringLiteral("--start"), QStringLiteral("--data-dir"),
+                   dir.path(), QStringLiteral("--link-port"), QStringLiteral("0"),
+                   QStringLiteral("--update-port"), QStringLiteral("0"), QStringLiteral("--metrics-port"),
+                   QStringLiteral("0")},
+                  env);
+    const QString announced = QStringLiteral("监控服务端口：");
+    const QString listening = QStringLiteral("指标服务已启动，地址：");
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(announced) && monitor.hasOut(listening), 10000);
+    const quint16 linkPort = quint16(monitor.out().filter(announced).first().section(announced, 1).toUInt());
+    const quint16 metricsPort =
+        quint16(QUrl(monitor.out().filter(listening).first().section(listening, 1).trimmed()).port());
+    QVERIFY(metricsPort > 0);
+
+    constexpr int Farm = 200;
+    TestProcess farm(QStringLiteral("rigagent"));
+    farm.start({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                QString::number(linkPort), QStringLiteral("--rigs"), QString::number(Farm),
+                QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--name-prefix"),
+                QStringLiteral("farm")});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.countOut(Online) >= Farm, 20000);
+
+    // Peers whose GPU text is a block opened twelve thousand times: once
+    // seconds of formatting per scrape each.
+    constexpr int Hostile = 100;
+    std::string gpus;
+    for (int i = 0; i < 12000; ++i)
+        gpus += "GPU0[";
+    std::vector<int> hostile;
+    for (int i = 0; i < Hostile; ++i) {
+        hostile.push_back(connectTo(linkPort));
+        sendAll(hostile.back(), "<矿工:gpu" + std::to_string(i) + "><总算力:1><GPU:" + gpus +
+                                    "><币种:ETH><code:>{%pcid:GPU" + std::to_string(i) + "!}\n");
+    }
+    const QByteArray allOnline = "\nrigmonitor_rigs_online " + QByteArray::number(Farm + Hostile) + "\n";
+    QTRY_VERIFY_WITH_TIMEOUT(scrapeWithin(metricsPort, 5000).contains(allOnline), 20000);
+
+    // A hundred scrapers that ask and leave; then one that waits gets its answer soon.
+    // (Every place may still be taken for a moment by those leaving: it asks again.)
+    for (int i = 0; i < 100; ++i)
+        abandonScrape(metricsPort);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QByteArray answer;
+    while (!answer.startsWith("HTTP/1.1 200 OK") && elapsed.elapsed() < 5000) {
+        answer = scrapeWithin(metricsPort, int(5000 - elapsed.elapsed()));
+        if (answer.isEmpty())
+            QTest::qWait(20);
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 200 OK") && answer.contains(allOnline),
+             qPrintable(QStringLiteral("after %1 ms: %2")
+                            .arg(elapsed.elapsed())
+                            .arg(QString::fromUtf8(answer.left(100)))));
+
+    // Asked to stop while more are abandoned, the monitor ends at once and lets go of its lock.
+    for (int i = 0; i < 100; ++i)
+        abandonScrape(metricsPort);
+    monitor.process().terminate();
+    QVERIFY2(monitor.process().waitForFinished(5000), "still running 5 s after SIGTERM");
+    QCOMPARE(monitor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor.process().exitCode(), 0);
+    for (int fd : hostile)
+        ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)

@@ -4,12 +4,15 @@
 #include "base/iothread.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
+#include "metrics/gpublocks.h"
 #include "metrics/metricsserver.h"
+#include "metrics/scrapescheduler.h"
 #include "riglink/linkserver.h"
 #include "riglink/protocol.h"
 #include "riglink/rigregistry.h"
 #include "support/manualclock.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,9 +21,13 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -228,11 +235,22 @@ private slots:
     void figuresOfOnlineRigs();
     void rigsWithoutUsableFiguresHaveNoSamples();
     void sameLabelsAreWrittenOnce();
+    void coinsWrittenAlikeMakeOneSeries();
     void linkCounters();
+
+    void gpuBlocks_data();
+    void gpuBlocks();
+    void hostileGpuTextsScrapeQuickly();
 
     void requests_data();
     void requests();
     void connectionsAreCappedAndIdleOnesClosed();
+    void tricklingHeadsAreClosedAtTheirDeadline();
+
+    void concurrentScrapesShareOneFormat();
+    void abandonedScrapesCancelTheirFormat();
+    void waitingScrapesAreBounded();
+    void destructionDoesNotWaitForTheFormat();
 
     void commandLine_data();
     void commandLine();
@@ -385,6 +403,26 @@ void TestMetrics::sameLabelsAreWrittenOnce()
     QCOMPARE(valueOf(samples, u"rigmonitor_rig_hashrate"_s, {{u"rig"_s, u"twin"_s}}), 20.0);
 }
 
+void TestMetrics::coinsWrittenAlikeMakeOneSeries()
+{
+    Farm farm;
+    // Control characters are written as blanks and long names are cut: these
+    // pairs would each write one label set twice.
+    const QByteArray longName(300, 'c');
+    farm.add(1, "a", "<总算力:1><币种:X\x01><code:>");
+    farm.add(2, "b", "<总算力:2><币种:X\x02><code:>");
+    farm.add(3, "c", "<总算力:3><币种:" + (longName + "a").toStdString() + "><code:>");
+    farm.add(4, "d", "<总算力:4><币种:" + (longName + "b").toStdString() + "><code:>");
+    const QList<Sample> samples = farm.scrape();
+    QVERIFY(!samples.isEmpty());
+
+    QCOMPARE(valueOf(samples, u"rigmonitor_coin_hashrate"_s, {{u"coin"_s, u"X "_s}}), 3.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_coin_hashrate"_s, {{u"coin"_s, QString(256, u'C') + u'…'}}), 7.0);
+    QCOMPARE(named(samples, u"rigmonitor_coin_hashrate"_s).size(), 6 + 2);
+    // Every rig keeps its own series.
+    QCOMPARE(named(samples, u"rigmonitor_rig_hashrate"_s).size(), 4);
+}
+
 void TestMetrics::linkCounters()
 {
     Farm farm;
@@ -416,6 +454,66 @@ void TestMetrics::linkCounters()
     QCOMPARE(valueOf(samples, u"rigmonitor_link_long_line_closes_total"_s), 1.0);
     QCOMPARE(valueOf(samples, u"rigmonitor_link_silence_closes_total"_s), 1.0);
     farm.link.stop();
+}
+
+void TestMetrics::gpuBlocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // gpu=celsius, in order
+
+    QTest::newRow("eth") << u"GPU0[61℃（55）,30.512Mh/s]GPU1[64℃（68）,30.988Mh/s]"_s << u"0=61 1=64"_s;
+    QTest::newRow("zec") << u"GPU0[63℃（62）：305.1H/s]GPU12[58℃（50）：411.0H/s]"_s << u"0=63 12=58"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no temperature") << u"GPU0[℃]GPU1[hot℃]GPU2[,30Mh/s]"_s << QString();
+    QTest::newRow("too many digits") << u"GPU0[1000℃]GPU1000[50℃]GPU2[099℃]"_s << u"2=99"_s;
+    QTest::newRow("number twice, first reading counts") << u"GPU2[℃]GPU2[62℃]GPU2[90℃]"_s << u"2=62"_s;
+    QTest::newRow("missing ] ends at the next block")
+        << u"GPU0[61℃GPU1[62℃]GPU2[63℃"_s << u"0=61 1=62 2=63"_s;
+    QTest::newRow("degree outside the block") << u"GPU0[55]61℃GPU1[]"_s << QString();
+    QTest::newRow("not a block") << u"GPU[50℃]GPUx[51℃]GPU3 [52℃]"_s << QString();
+    QString many;
+    QString expected;
+    for (int gpu = 0; gpu < 70; ++gpu) {
+        many += u"GPU%1[%2℃]"_s.arg(gpu).arg(gpu + 10);
+        if (gpu < GpuBlocks::MaxGpus)
+            expected += u"%1%2=%3"_s.arg(gpu ? u" "_s : QString()).arg(gpu).arg(gpu + 10);
+    }
+    QTest::newRow("more than the cap") << many << expected;
+}
+
+void TestMetrics::gpuBlocks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QStringList read;
+    for (const GpuBlockReading& r : GpuBlocks::read(text))
+        read << u"%1=%2"_s.arg(r.gpu).arg(r.celsius);
+    QCOMPARE(read.join(u' '), expected);
+}
+
+void TestMetrics::hostileGpuTextsScrapeQuickly()
+{
+    // A block never closed, twelve thousand times on each of a hundred rigs:
+    // a reader that looks for each block's end from its start takes seconds
+    // per rig.
+    Farm farm;
+    std::string hostile = "<总算力:1><GPU:";
+    for (int i = 0; i < 12000; ++i)
+        hostile += "GPU0[";
+    hostile += "><币种:ETH><code:>";
+    for (ConnectionId rig = 1; rig <= 100; ++rig)
+        farm.add(rig, "h" + QByteArray::number(rig), hostile);
+    farm.add(101, "fine", EthRig);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Exchange got = exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n", 5000);
+    QVERIFY2(got.closed && got.received.startsWith("HTTP/1.1 200 OK\r\n"),
+             qPrintable(u"no answer in %1 ms"_s.arg(elapsed.elapsed())));
+    QList<Sample> samples;
+    QVERIFY(parseExposition(bodyOf(got.received), &samples));
+    QCOMPARE(valueOf(samples, u"rigmonitor_rigs_online"_s), 101.0);
+    QCOMPARE(named(samples, u"rigmonitor_rig_gpu_temperature_celsius"_s).size(), 2);
 }
 
 void TestMetrics::requests_data()
@@ -469,7 +567,7 @@ void TestMetrics::requests()
 void TestMetrics::connectionsAreCappedAndIdleOnesClosed()
 {
     Farm farm;
-    farm.server.setIdleTimeout(1500);
+    farm.server.setHeadDeadline(1500);
     std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
         silent.push_back(std::make_unique<QTcpSocket>());
@@ -491,6 +589,153 @@ void TestMetrics::connectionsAreCappedAndIdleOnesClosed()
     QTRY_COMPARE(farm.server.connectionCount(), 0);
     QVERIFY(
         exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n").received.startsWith("HTTP/1.1 200"));
+}
+
+void TestMetrics::tricklingHeadsAreClosedAtTheirDeadline()
+{
+    Farm farm;
+    farm.server.setHeadDeadline(1000);
+    // Every place taken by a peer that sends one byte of its head at a time,
+    // never going quiet for long.
+    std::vector<std::unique_ptr<QTcpSocket>> tricklers;
+    for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
+        tricklers.push_back(std::make_unique<QTcpSocket>());
+        tricklers.back()->connectToHost(QHostAddress::LocalHost, farm.server.port());
+        QVERIFY(tricklers.back()->waitForConnected(5000));
+    }
+    QTRY_COMPARE(farm.server.connectionCount(), MetricsServer::MaxConnections);
+    QTimer trickle;
+    qsizetype sent = 0;
+    const QByteArray head = "GET /metrics HTTP/1.1\r\nX-Padding: " + QByteArray(4000, 'x');
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (auto& socket : tricklers) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(head.mid(sent % head.size(), 1));
+        }
+        ++sent;
+    });
+    trickle.start(100);
+
+    // A scraper gets in once the deadline has closed them, trickling or not.
+    const auto served = [&] {
+        return exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n", 2000)
+            .received.startsWith("HTTP/1.1 200 OK");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(served(), 5000);
+    for (auto& socket : tricklers)
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestMetrics::concurrentScrapesShareOneFormat()
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> snapshots{0};
+    ScrapeScheduler scheduler(
+        [&snapshots] {
+            ++snapshots;
+            return FarmSnapshot();
+        },
+        [&release](const FarmSnapshot&, const std::atomic<bool>& cancelled) {
+            while (!release && !cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return QByteArray("text");
+        });
+    std::vector<std::unique_ptr<QObject>> scrapers;
+    QStringList answers;
+    for (int i = 0; i < 5; ++i) {
+        scrapers.push_back(std::make_unique<QObject>());
+        QVERIFY(scheduler.request(scrapers.back().get(), [&answers, i](const QByteArray& text) {
+            answers << QString::number(i) + u':' + QString::fromUtf8(text);
+        }));
+    }
+    QCOMPARE(scheduler.waiting(), 5);
+    release = true;
+    QTRY_COMPARE(answers.size(), 5);
+    QCOMPARE(answers, (QStringList{u"0:text"_s, u"1:text"_s, u"2:text"_s, u"3:text"_s, u"4:text"_s}));
+    QCOMPARE(scheduler.formatsStarted(), 1);
+    QCOMPARE(snapshots.load(), 1);
+    QCOMPARE(scheduler.waiting(), 0);
+
+    // The next scrape, after the answer, gets a fresh one.
+    QVERIFY(
+        scheduler.request(scrapers.front().get(), [&answers](const QByteArray&) { answers << u"again"_s; }));
+    QTRY_COMPARE(answers.size(), 6);
+    QCOMPARE(scheduler.formatsStarted(), 2);
+}
+
+void TestMetrics::abandonedScrapesCancelTheirFormat()
+{
+    // A format that only ends when cancelled (or after half a minute): an
+    // abandoned scrape whose format ran on would hold every later one.
+    std::atomic<int> finished{0};
+    ScrapeScheduler scheduler([] { return FarmSnapshot(); },
+                              [&finished](const FarmSnapshot&, const std::atomic<bool>& cancelled) {
+                                  QElapsedTimer waited;
+                                  waited.start();
+                                  while (!cancelled && waited.elapsed() < 30000)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  ++finished;
+                                  return QByteArray(cancelled ? "" : "late");
+                              });
+    int answered = 0;
+    for (int i = 0; i < 100; ++i) {
+        auto scraper = std::make_unique<QObject>();
+        QVERIFY(scheduler.request(scraper.get(), [&answered](const QByteArray&) { ++answered; }));
+        if (i % 2)
+            scheduler.withdraw(scraper.get()); // the connection closed
+        // else the connection is destroyed with its request
+    }
+    QCOMPARE(scheduler.waiting(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 1, 5000);
+    QCOMPARE(answered, 0);
+    QCOMPARE(scheduler.formatsStarted(), 1);
+}
+
+void TestMetrics::waitingScrapesAreBounded()
+{
+    std::atomic<bool> release{false};
+    ScrapeScheduler scheduler([] { return FarmSnapshot(); },
+                              [&release](const FarmSnapshot&, const std::atomic<bool>& cancelled) {
+                                  while (!release && !cancelled)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  return QByteArray("text");
+                              });
+    QObject scraper;
+    int answered = 0;
+    for (int i = 0; i < ScrapeScheduler::MaxWaiting; ++i)
+        QVERIFY(scheduler.request(&scraper, [&answered](const QByteArray&) { ++answered; }));
+    QVERIFY(!scheduler.request(&scraper, [&answered](const QByteArray&) { ++answered; }));
+    QCOMPARE(scheduler.waiting(), ScrapeScheduler::MaxWaiting);
+    release = true;
+    QTRY_COMPARE(answered, ScrapeScheduler::MaxWaiting);
+    // Room again once answered.
+    QVERIFY(scheduler.request(&scraper, [&answered](const QByteArray&) { ++answered; }));
+    QTRY_COMPARE(answered, ScrapeScheduler::MaxWaiting + 1);
+}
+
+void TestMetrics::destructionDoesNotWaitForTheFormat()
+{
+    std::atomic<bool> started{false};
+    auto scheduler = std::make_unique<ScrapeScheduler>(
+        [] { return FarmSnapshot(); },
+        [&started](const FarmSnapshot&, const std::atomic<bool>& cancelled) {
+            started = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (!cancelled && waited.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return QByteArray();
+        });
+    QObject scraper;
+    bool answered = false;
+    QVERIFY(scheduler->request(&scraper, [&answered](const QByteArray&) { answered = true; }));
+    QTRY_VERIFY(started.load());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    scheduler.reset();
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(elapsed.elapsed())));
+    QTest::qWait(50);
+    QVERIFY(!answered);
 }
 
 void TestMetrics::commandLine_data()
