@@ -85,7 +85,10 @@ public:
         });
         read();
     }
-    ~Connection() override { --m_server.m_connections; }
+    ~Connection() override { leaveCount(); }
+
+    bool waitsForItsHead() const { return !m_answered && m_counted; }
+    void dropForNewcomer() { drop(); }
 
 private:
     void read()
@@ -156,8 +159,18 @@ private:
         }
     }
 
+    // A dropped connection gives its place back at once, not when deleted.
+    void leaveCount()
+    {
+        if (m_counted) {
+            m_counted = false;
+            --m_server.m_connections;
+        }
+    }
+
     void drop()
     {
+        leaveCount();
         m_headDeadline.stop();
         m_idle.stop();
         m_server.m_scrapes.withdraw(this);
@@ -177,6 +190,7 @@ private:
     bool m_answered = false;
     bool m_sending = false;
     bool m_closing = false;
+    bool m_counted = true;
 };
 
 MetricsServer::MetricsServer(const RigRegistry& registry, const LinkServer& link, QObject* parent)
@@ -230,11 +244,27 @@ QString MetricsServer::url() const
 void MetricsServer::acceptPending()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (m_connections >= MaxConnections) {
+        // When full, the oldest peer still owing its request head makes room:
+        // peers that connect and say nothing must not keep a scraper out.
+        if (m_connections >= MaxConnections && !dropOldestWaitingForHead()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         new Connection(*this, socket);
     }
+}
+
+bool MetricsServer::dropOldestWaitingForHead()
+{
+    // children() keeps the order of creation: the first match is the oldest.
+    const QObjectList children = this->children();
+    for (QObject* child : children) {
+        auto* connection = dynamic_cast<Connection*>(child);
+        if (connection && connection->waitsForItsHead()) {
+            connection->dropForNewcomer();
+            return true;
+        }
+    }
+    return false;
 }

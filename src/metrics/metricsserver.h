@@ -50,6 +50,7 @@ public:
 private:
     class Connection;
     void acceptPending();
+    bool dropOldestWaitingForHead();
 
     const RigRegistry& m_registry;
     const LinkServer& m_link;

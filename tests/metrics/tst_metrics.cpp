@@ -576,10 +576,11 @@ void TestMetrics::connectionsAreCappedAndIdleOnesClosed()
     }
     QTRY_COMPARE(farm.server.connectionCount(), MetricsServer::MaxConnections);
 
-    // One more is turned away while they hold their places.
-    const Exchange refused = exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n");
-    QVERIFY(refused.closed);
-    QCOMPARE(refused.received, QByteArray());
+    // One more gets in: the oldest of those that never sent a request makes room.
+    const Exchange served = exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n");
+    QVERIFY(served.received.startsWith("HTTP/1.1 200"));
+    QTRY_COMPARE(silent.front()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(silent.back()->state(), QAbstractSocket::ConnectedState);
 
     // Silent ones are closed after the idle time, and the server takes scrapes again.
     for (auto& socket : silent) {
@@ -616,14 +617,17 @@ void TestMetrics::tricklingHeadsAreClosedAtTheirDeadline()
     });
     trickle.start(100);
 
-    // A scraper gets in once the deadline has closed them, trickling or not.
-    const auto served = [&] {
-        return exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n", 2000)
-            .received.startsWith("HTTP/1.1 200 OK");
+    // A scraper gets in at once: the oldest trickler makes room for it.
+    QVERIFY(exchange(farm.server.port(), "GET /metrics HTTP/1.1\r\n\r\n", 2000)
+                .received.startsWith("HTTP/1.1 200 OK"));
+    // And the deadline closes the rest, trickling or not.
+    const auto allClosed = [&] {
+        return std::all_of(tricklers.begin(), tricklers.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(served(), 5000);
-    for (auto& socket : tricklers)
-        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 5000);
+    QTRY_COMPARE(farm.server.connectionCount(), 0);
 }
 
 void TestMetrics::concurrentScrapesShareOneFormat()
