@@ -167,9 +167,18 @@ qint64 lastStat(const TestProcess& monitor, const QString& name)
 class TestHostilePeers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void farmOutlastsTheAttack_data();
     void farmOutlastsTheAttack();
 };
+
+void TestHostilePeers::initTestCase()
+{
+    // Without the built programs every case would fail on its first wait, not saying why.
+    const QString missing =
+        TestProcess::missingPrograms({QStringLiteral("rigmonitor"), QStringLiteral("rigagent")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
 
 void TestHostilePeers::farmOutlastsTheAttack_data()
 {
