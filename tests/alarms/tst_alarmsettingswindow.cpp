@@ -235,7 +235,10 @@ void AlarmSettingsWindowTest::leaving()
     QCOMPARE(fx.onDisk(AlarmPopupSeconds), std::optional(u"3"_s));
     // One save of the whole window, told once: a kill or a full disk leaves all or nothing.
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).value<QList<SettingKey>>().size(), 10);
+    const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
+    // Every key but the two thresholds, which were empty and stay empty.
+    QCOMPARE(keys.size(), 8);
+    QVERIFY(Settings::touches(keys, AlarmOnline) && Settings::touches(keys, AlarmPopupSeconds));
 }
 
 void AlarmSettingsWindowTest::soundButtonsFollowTheSwitch()

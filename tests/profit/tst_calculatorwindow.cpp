@@ -614,6 +614,9 @@ void CalculatorWindowTest::chartFreedWithItsView()
         qtHookData[HookRemoveObject] = savedRemove;
     });
     using Hook = void (*)(QObject*);
+    // Qt makes what all charts share (themes, caches) with the first one: made and gone before counting.
+    delete new IncomeChart;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     liveObjects = 0;
     qtHookData[HookAddObject] =
         reinterpret_cast<quintptr>(static_cast<Hook>([](QObject*) { ++liveObjects; }));
