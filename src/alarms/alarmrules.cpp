@@ -18,8 +18,8 @@ AlarmRules::AlarmRules(RigRegistry& registry, Settings& settings, const Clock& c
       m_presenter(presenter), m_push(push), m_windowMinimised(std::move(windowMinimised))
 {
     reloadSettings();
-    connect(&settings, &Settings::changed, this, [this](const QString& section) {
-        if (AlarmSettings::isAlarmSection(section))
+    connect(&settings, &Settings::changed, this, [this](const QList<SettingKey>& keys) {
+        if (Settings::touchesSection(keys, SettingKeys::SectionAlarms))
             reloadSettings();
     });
     connect(&registry, &RigRegistry::rigOnline, this, &AlarmRules::onOnline);

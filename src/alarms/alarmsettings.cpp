@@ -78,19 +78,20 @@ bool AlarmSettings::write(const AlarmConfig& c)
     const auto number = [](const std::optional<int>& v) {
         return v ? QString::number(*v) : QString();
     };
-    // Every key is written even when one fails: Settings keeps the value for this run.
-    bool saved = m_settings.setFlag(K::AlarmTaskbarOnly, c.taskbarOnly);
-    saved &= m_settings.setFlag(K::AlarmOnline, c.onlineAlarm);
-    saved &= m_settings.setFlag(K::AlarmOffline, c.offlineAlarm);
-    saved &= m_settings.setValue(K::AlarmTemperature, QString::number(c.temperatureLimit));
-    saved &= m_settings.setValue(K::AlarmHashrateH, number(c.hashrateLimitH));
-    saved &= m_settings.setValue(K::AlarmHashrateMh, number(c.hashrateLimitMh));
-    saved &= m_settings.setFlag(K::AlarmSoundOn, c.sound);
-    saved &= m_settings.setValue(K::AlarmSoundFile, c.soundFile);
-    saved &= m_settings.setFlag(K::AlarmPopupOn, c.popup);
-    saved &= m_settings.setValue(K::AlarmPopupSeconds, QString::number(c.popupSeconds));
-    saved &= m_settings.setFlag(K::AlarmPopupOnTop, c.popupOnTop);
-    return saved;
+    // One save for the whole group: the file holds all of it or none.
+    return m_settings.setValues({
+        {K::AlarmTaskbarOnly, Settings::flagText(c.taskbarOnly)},
+        {K::AlarmOnline, Settings::flagText(c.onlineAlarm)},
+        {K::AlarmOffline, Settings::flagText(c.offlineAlarm)},
+        {K::AlarmTemperature, QString::number(c.temperatureLimit)},
+        {K::AlarmHashrateH, number(c.hashrateLimitH)},
+        {K::AlarmHashrateMh, number(c.hashrateLimitMh)},
+        {K::AlarmSoundOn, Settings::flagText(c.sound)},
+        {K::AlarmSoundFile, c.soundFile},
+        {K::AlarmPopupOn, Settings::flagText(c.popup)},
+        {K::AlarmPopupSeconds, QString::number(c.popupSeconds)},
+        {K::AlarmPopupOnTop, Settings::flagText(c.popupOnTop)},
+    });
 }
 
 QString AlarmSettings::defaultSoundFile() const

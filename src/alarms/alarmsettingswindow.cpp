@@ -184,17 +184,20 @@ void AlarmSettingsWindow::load()
 void AlarmSettingsWindow::save()
 {
     using namespace SettingKeys;
-    // A file that cannot be written is told once by Settings::saveFailed.
-    m_settings.setFlag(AlarmTaskbarOnly, m_taskbarOnly->isChecked());
-    m_settings.setFlag(AlarmOnline, m_online->isChecked());
-    m_settings.setFlag(AlarmOffline, m_offline->isChecked());
-    m_settings.setValue(AlarmTemperature, m_temperature->text());
-    m_settings.setValue(AlarmHashrateH, m_zecXmrRate.edit->text());
-    m_settings.setValue(AlarmHashrateMh, m_ethRate.edit->text());
-    m_settings.setFlag(AlarmSoundOn, m_soundOn->isChecked());
-    m_settings.setValue(AlarmSoundFile, m_soundFile->text());
-    m_settings.setFlag(AlarmPopupOn, m_popupOn->isChecked());
-    m_settings.setValue(AlarmPopupSeconds, m_staySeconds->text());
+    // One save of the whole window: a crash or a full disk leaves all of it
+    // old or all new. A file that cannot be written is told once by Settings::saveFailed.
+    m_settings.setValues({
+        {AlarmTaskbarOnly, Settings::flagText(m_taskbarOnly->isChecked())},
+        {AlarmOnline, Settings::flagText(m_online->isChecked())},
+        {AlarmOffline, Settings::flagText(m_offline->isChecked())},
+        {AlarmTemperature, m_temperature->text()},
+        {AlarmHashrateH, m_zecXmrRate.edit->text()},
+        {AlarmHashrateMh, m_ethRate.edit->text()},
+        {AlarmSoundOn, Settings::flagText(m_soundOn->isChecked())},
+        {AlarmSoundFile, m_soundFile->text()},
+        {AlarmPopupOn, Settings::flagText(m_popupOn->isChecked())},
+        {AlarmPopupSeconds, m_staySeconds->text()},
+    });
 }
 
 void AlarmSettingsWindow::refuseTooLarge(Threshold& threshold, const QString& typed)

@@ -150,9 +150,9 @@ void BindingFlow::registered(const QString& phone, const WebAnswer& answer)
         m_context.prompter.warn(BindFailedTitle, RegisterFailed);
         return;
     }
-    // The phone first: config.ini never says "registered" without the phone it belongs to.
-    m_context.settings.setValue(SettingKeys::WeChatPhone, phone);
-    m_context.settings.setFlag(SettingKeys::WeChatRegistered, true);
+    // One save: config.ini never says "registered" without the phone it belongs to.
+    m_context.settings.setValues(
+        {{SettingKeys::WeChatPhone, phone}, {SettingKeys::WeChatRegistered, Settings::On}});
     // The window closes first: a message over it would go with it.
     emit bound();
     m_context.prompter.inform(BoundTitle, Bound);

@@ -4,6 +4,7 @@
 #include "alarms/alarmpopup.h"
 #include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
+#include "base/atomicfile.h"
 #include "base/runlog.h"
 
 #include <QFile>
@@ -51,10 +52,8 @@ void PopupAndSound::writeDefaultSound(const QString& path, RunLog& log)
     if (QFileInfo::exists(path))
         return;
     QFile::remove(path); // a dangling link
-    if (!QFile::copy(QStringLiteral(":/alarms/RING.mp3"), path)) {
+    QFile sound(QStringLiteral(":/alarms/RING.mp3"));
+    // Whole or not at all: a sound cut short by a full disk would play as noise.
+    if (!sound.open(QIODevice::ReadOnly) || !AtomicFile::write(path, sound.readAll(), AtomicFile::Readable))
         log.add(AlarmTexts::SoundNotWritten + path);
-        return;
-    }
-    // Copied from the resources, the file would keep their read-only mode.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }

@@ -1,11 +1,13 @@
 #include "app/monitorcore.h"
 
+#include "base/atomicfile.h"
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "base/prompter.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
+#include "profit/gpumodeldata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +23,13 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
       metrics(service.registry(), service.link())
 {
     runLog.setLogFile(&logFile);
-    IniFile::removeStaleSaves(settings.configPath());
+    // Copies that a save killed half way left behind, of every file the
+    // monitor writes in its folder; the autostart entry's go with the window.
+    const QDir folder(options.dataDir);
+    for (const QString& written :
+         {settings.configPath(), folder.filePath(ProgramFiles::PushCount),
+          folder.filePath(ProgramFiles::AlarmSound), GpuModelData::filePath(options.dataDir)})
+        AtomicFile::removeStaleCopies(written);
     push = std::make_unique<PushChannel>(settings, web, clock, runLog,
                                          QFileInfo(settings.configPath()).absolutePath(), machineId);
     QObject::connect(&service, &MonitorService::runningChanged, push.get(), [this](bool running) {
@@ -32,6 +40,16 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
         runLog.add(message);
         prompter.warn(ConsoleTexts::SettingsTitle, message);
     });
+    QObject::connect(&settings, &Settings::madePrivate, &service,
+                     [this](const QString& message) { runLog.add(message); });
+    // config.ini that cannot be read: said once the front end shows the run
+    // log; the monitor runs on the defaults and never overwrites the file.
+    if (const QString problem = settings.startProblem(); !problem.isEmpty()) {
+        QTimer::singleShot(0, &service, [this, &prompter, problem] {
+            runLog.add(problem);
+            prompter.warn(ConsoleTexts::SettingsUnreadableTitle, problem);
+        });
+    }
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &service, [this](const QString& name) {
         runLog.add(ConsoleTexts::StopSignal.arg(name));
         service.stop();

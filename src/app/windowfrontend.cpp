@@ -8,6 +8,7 @@
 #include "app/demorigs.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
+#include "base/atomicfile.h"
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "console/alreadyrunning.h"
@@ -190,6 +191,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     WidgetPrompter prompter;
     MonitorCore core(options, prompter);
     Autostart autostart;
+    AtomicFile::removeStaleCopies(autostart.entryPath());
     QStringList programArgs;
     if (options.dataDir != ProgramFolder::defaultDataFolder())
         programArgs << QStringLiteral("--data-dir") << options.dataDir;

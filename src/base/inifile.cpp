@@ -1,16 +1,14 @@
 #include "base/inifile.h"
 
+#include "base/atomicfile.h"
+#include "base/basetexts.h"
 #include "base/cp936.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <unistd.h>
 
 namespace {
 
@@ -102,19 +100,30 @@ void IniFile::reload()
     m_utf16.reset();
     m_newline = "\r\n";
     m_unreadable = false;
+    m_readProblem.clear();
     m_stamp = currentStamp();
     if (!m_stamp.exists)
         return;
+    const auto unreadable = [this](const QString& why) {
+        m_unreadable = true;
+        m_readProblem = why;
+    };
+    if (QFileInfo(m_path).isDir())
+        return unreadable(BaseTexts::IsFolder);
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadable = true;
-        return;
+        return unreadable(file.error() == QFileDevice::OpenError && !QFileInfo(m_path).isReadable()
+                              ? BaseTexts::NoReadPermission
+                              : BaseTexts::ReadError.arg(file.errorString()));
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
-        return;
-    }
+    if (file.size() > MaxBytes)
+        return unreadable(BaseTexts::SettingsTooLarge.arg(file.size()).arg(MaxBytes));
+    // One byte past the limit: a file that grows meanwhile is refused too.
+    QByteArray data = file.read(MaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(BaseTexts::ReadError.arg(file.errorString()));
+    if (data.size() > MaxBytes)
+        return unreadable(BaseTexts::SettingsTooLarge.arg(data.size()).arg(MaxBytes));
     if (data.startsWith(Utf16LeBom) || data.startsWith(Utf16BeBom)) {
         // Notepad's "Unicode": read as UTF-8 text, written back as it came.
         m_utf16 = data.startsWith(Utf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
@@ -224,10 +233,16 @@ bool IniFile::contains(const QString& section, const QString& key) const
 
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QString sectionName = trimBlanks(section).toString();
-    const QString keyName = trimBlanks(key).toString();
-    if (!isValidSection(sectionName) || !isValidKey(keyName))
-        return false;
+    return setValues({{section, key, value}});
+}
+
+bool IniFile::setValues(const QList<Entry>& entries)
+{
+    m_saveProblem.clear();
+    for (const Entry& entry : entries) {
+        if (!isValidSection(trimBlanks(entry.section)) || !isValidKey(trimBlanks(entry.key)))
+            return false;
+    }
 
     // Someone else may have written the file since we read it (another
     // IniFile on the same path, the operator's editor): start from what is
@@ -238,52 +253,66 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         reloadIfChanged();
     // A file that exists but cannot be read is never replaced: what it holds
     // (the restore password's one-way form among it) would be lost.
-    if (m_unreadable)
+    if (m_unreadable) {
+        m_saveProblem = BaseTexts::KeptUnread.arg(m_readProblem);
         return false;
+    }
 
+    const QList<Line> before = m_lines;
+    bool changed = false;
+    for (const Entry& entry : entries)
+        changed |= edit(trimBlanks(entry.section).toString(), trimBlanks(entry.key).toString(), entry.value);
+    if (!changed)
+        return true;
+    if (!save(m_lines)) {
+        m_lines = before;
+        return false;
+    }
+    m_unreadable = false;
+    m_stamp = currentStamp();
+    return true;
+}
+
+// Changes one key in m_lines; false when it already held the value.
+bool IniFile::edit(const QString& sectionName, const QString& keyName, const QString& value)
+{
+    QList<Line>& lines = m_lines;
     const QString written = writtenValue(value);
-    QList<Line> lines = m_lines;
     const int keyLine = findKey(sectionName, keyName);
     if (keyLine >= 0) {
         Line& line = lines[keyLine];
         if (line.value == readValue(written))
-            return true;
+            return false;
         QByteArray end = std::move(line.end);
         line = parseLine(encodeText(line.name) + '=' + encodeText(written));
         line.end = std::move(end);
-    } else {
-        Line newKey = parseLine(encodeText(keyName) + '=' + encodeText(written));
-        newKey.end = m_newline;
-        // The line a new one follows needs an end of its own, even the file's last.
-        const auto endPrevious = [&](qsizetype at) {
-            if (at > 0 && lines[at - 1].end.isEmpty())
-                lines[at - 1].end = m_newline;
-        };
-        const int sectionLine = findSection(sectionName);
-        if (sectionLine < 0) {
-            endPrevious(lines.size());
-            Line section = parseLine('[' + encodeText(sectionName) + ']');
-            section.end = m_newline;
-            lines.append(std::move(section));
-            lines.append(std::move(newKey));
-        } else {
-            // After the section's last key, so comments and blank lines that
-            // lead into the next section stay with it.
-            qsizetype at = sectionLine + 1;
-            for (qsizetype i = sectionLine + 1; i < lines.size() && lines[i].kind != Line::Kind::Section;
-                 ++i) {
-                if (lines[i].kind == Line::Kind::Key)
-                    at = i + 1;
-            }
-            endPrevious(at);
-            lines.insert(at, std::move(newKey));
-        }
+        return true;
     }
-    if (!save(lines))
-        return false;
-    m_lines = std::move(lines);
-    m_unreadable = false;
-    m_stamp = currentStamp();
+    Line newKey = parseLine(encodeText(keyName) + '=' + encodeText(written));
+    newKey.end = m_newline;
+    // The line a new one follows needs an end of its own, even the file's last.
+    const auto endPrevious = [&](qsizetype at) {
+        if (at > 0 && lines[at - 1].end.isEmpty())
+            lines[at - 1].end = m_newline;
+    };
+    const int sectionLine = findSection(sectionName);
+    if (sectionLine < 0) {
+        endPrevious(lines.size());
+        Line section = parseLine('[' + encodeText(sectionName) + ']');
+        section.end = m_newline;
+        lines.append(std::move(section));
+        lines.append(std::move(newKey));
+        return true;
+    }
+    // After the section's last key, so comments and blank lines that
+    // lead into the next section stay with it.
+    qsizetype at = sectionLine + 1;
+    for (qsizetype i = sectionLine + 1; i < lines.size() && lines[i].kind != Line::Kind::Section; ++i) {
+        if (lines[i].kind == Line::Kind::Key)
+            at = i + 1;
+    }
+    endPrevious(at);
+    lines.insert(at, std::move(newKey));
     return true;
 }
 
@@ -302,21 +331,20 @@ bool IniFile::save(const QList<Line>& lines)
             QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(data);
         data = QStringEncoder(*m_utf16, QStringConverter::Flag::WriteBom)(text);
     }
-    // A new file is made for the owner alone first; the save keeps the
-    // permissions of the file it replaces.
-    if (!QFileInfo::exists(m_path)) {
-        QFile created(m_path);
-        if (!created.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-    }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
+    // Others could read the file before (a copy, an old version): the saved
+    // one is the owner's alone, and the caller may say so.
+    const QFileInfo before(m_path);
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const bool wasOpen = before.exists() && (before.permissions() & others);
+    const AtomicFile::Result result = AtomicFile::write(m_path, data, AtomicFile::OwnerOnly);
+    if (!result) {
+        m_saveProblem = result.reason();
         return false;
     }
-    return file.commit();
+    m_saveProblem.clear();
+    m_madePrivate = m_madePrivate || wasOpen;
+    return true;
 }
 
 IniFile::Stamp IniFile::currentStamp() const
@@ -343,18 +371,5 @@ QByteArray IniFile::encodeText(QStringView text) const
 
 int IniFile::removeStaleSaves(const QString& path)
 {
-    const QFileInfo target(path);
-    // QSaveFile's temporary name: the file's name, a dot and six letters or digits.
-    static const QRegularExpression pattern(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-    int removed = 0;
-    const QFileInfoList candidates = target.dir().entryInfoList(
-        {target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& candidate : candidates) {
-        if (!pattern.match(candidate.fileName().mid(target.fileName().size())).hasMatch())
-            continue;
-        // Only our own: another user's files are not ours to judge.
-        if (candidate.ownerId() == ::getuid() && QFile::remove(candidate.filePath()))
-            ++removed;
-    }
-    return removed;
+    return AtomicFile::removeStaleCopies(path);
 }

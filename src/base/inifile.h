@@ -8,14 +8,25 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // A Windows INI file in CP936 with CRLF line ends (LF and a lone CR read as
 // well; UTF-8 or UTF-16 with a byte order mark are read and kept so). Reading keeps every line and line end
 // as it was, so a save changes only the line of the key written and keeps every other byte. Saves are atomic
-// (QSaveFile); a file the program creates is readable by its owner only, since it may hold the restore
-// password's one-way form.
+// and durable (AtomicFile): a full disk or a kill leaves the old file whole. A saved file is readable by its
+// owner only, since it may hold the restore password's one-way form.
 class IniFile {
 public:
+    // A settings file is a few kilobytes; anything larger is not one (and
+    // reading it whole would take the memory and the start with it).
+    static constexpr qint64 MaxBytes = 4 * 1024 * 1024;
+
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+
     explicit IniFile(QString path);
 
     // Re-reads the file. A missing or unreadable file reads as empty; an
@@ -40,14 +51,24 @@ public:
     // keeps the old file when it cannot be written, or when a name is empty
     // or would change the file's structure ("=" in a key, "]" in a section).
     bool setValue(const QString& section, const QString& key, const QString& value);
+    // Writes several keys with one save: the file holds all of them or none.
+    bool setValues(const QList<Entry>& entries);
 
-    // False when the file exists but could not be read at the last reload.
+    // False when the file exists but could not be read at the last reload
+    // (no permission, a folder, over MaxBytes).
     bool isReadable() const { return !m_unreadable; }
+    // Why it could not be read, in the operator's words; empty when it could.
+    const QString& readProblem() const { return m_readProblem; }
+    // Why the last save failed, in the operator's words.
+    const QString& saveProblem() const { return m_saveProblem; }
+    // True once after a save replaced a file that others could read with
+    // one for the owner alone; reading it clears it.
+    bool takeMadePrivate() { return std::exchange(m_madePrivate, false); }
 
     // Removes the temporary copies that saves of the file at path left behind
     // when the program was killed during one ("config.ini.Ab12Cd" beside
     // "config.ini"). For the start, while no save of ours runs. Returns how
-    // many were removed.
+    // many were removed (AtomicFile::removeStaleCopies).
     static int removeStaleSaves(const QString& path);
 
 private:
@@ -71,6 +92,7 @@ private:
     int findSection(const QString& section) const;
     int findKey(const QString& section, const QString& key) const;
     bool save(const QList<Line>& lines);
+    bool edit(const QString& section, const QString& key, const QString& value);
     Stamp currentStamp() const;
     QString decodeText(QByteArrayView bytes) const;
     QByteArray encodeText(QStringView text) const;
@@ -82,5 +104,8 @@ private:
     std::optional<QStringConverter::Encoding> m_utf16;
     QByteArray m_newline = "\r\n"; // for lines a save adds: the file's most common line end
     bool m_unreadable = false;
+    QString m_readProblem;
+    QString m_saveProblem;
+    bool m_madePrivate = false;
     Stamp m_stamp;
 };

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 QString unsavedKey(const SettingKey& key)
@@ -15,7 +17,17 @@ QString unsavedKey(const SettingKey& key)
 
 Settings::Settings(const QString& configPath, const QString& installPath, QObject* parent)
     : QObject(parent), m_config(configPath), m_install(installPath)
-{}
+{
+    if (!m_config.isReadable()) {
+        m_startProblem = BaseTexts::SettingsUnreadableAtStart.arg(QDir::toNativeSeparators(configPath),
+                                                                  m_config.readProblem());
+    }
+}
+
+QString Settings::startProblem() const
+{
+    return m_startProblem;
+}
 
 QString Settings::value(const SettingKey& key) const
 {
@@ -44,28 +56,63 @@ bool Settings::flag(const SettingKey& key) const
 
 bool Settings::setValue(const SettingKey& key, const QString& value)
 {
-    const QString before = this->value(key);
-    const bool saved = m_config.setValue(key.section, key.key, value);
-    if (saved) {
-        m_unsaved.remove(unsavedKey(key));
-        m_failureTold = false;
-    } else {
-        // What the operator chose holds until the program ends; the file,
-        // which may hold more than we could read, stays as it is.
-        m_unsaved.insert(unsavedKey(key), value);
-        if (!m_failureTold) {
-            m_failureTold = true;
-            const QString reason =
-                m_config.isReadable() ? BaseTexts::SettingsUnwritable : BaseTexts::SettingsUnreadable;
-            emit saveFailed(BaseTexts::SettingsNotSaved.arg(QDir::toNativeSeparators(configPath()), reason));
-        }
-    }
-    if (this->value(key) != before)
-        emit changed(key.section, key.key);
-    return saved;
+    return setValues({{key, value}});
 }
 
 bool Settings::setFlag(const SettingKey& key, bool on)
 {
-    return setValue(key, on ? On : Off);
+    return setValue(key, flagText(on));
+}
+
+bool Settings::setValues(const QList<SettingValue>& values)
+{
+    QStringList before;
+    QList<IniFile::Entry> entries;
+    for (const SettingValue& v : values) {
+        before << value(v.key);
+        entries.append({v.key.section, v.key.key, v.value});
+    }
+    const bool saved = m_config.setValues(entries);
+    if (saved) {
+        for (const SettingValue& v : values)
+            m_unsaved.remove(unsavedKey(v.key));
+        m_failureTold = false;
+        if (m_config.takeMadePrivate() && !m_privateTold) {
+            m_privateTold = true;
+            emit madePrivate(BaseTexts::SettingsMadePrivate + QDir::toNativeSeparators(configPath()));
+        }
+    } else {
+        // What the operator chose holds until the program ends; the file,
+        // which may hold more than we could read, stays as it is.
+        for (const SettingValue& v : values)
+            m_unsaved.insert(unsavedKey(v.key), v.value);
+        if (!m_failureTold) {
+            m_failureTold = true;
+            QString reason = m_config.saveProblem();
+            if (reason.isEmpty()) // a name the file cannot hold
+                reason = BaseTexts::SettingsUnwritable;
+            emit saveFailed(BaseTexts::SettingsNotSaved.arg(QDir::toNativeSeparators(configPath()), reason));
+        }
+    }
+    QList<SettingKey> changedKeys;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (value(values[i].key) != before[i] && !touches(changedKeys, values[i].key))
+            changedKeys.append(values[i].key);
+    }
+    if (!changedKeys.isEmpty())
+        emit changed(changedKeys);
+    return saved;
+}
+
+bool Settings::touches(const QList<SettingKey>& keys, const SettingKey& key)
+{
+    return std::any_of(keys.cbegin(), keys.cend(),
+                       [&key](const SettingKey& k) { return key.matches(k.section, k.key); });
+}
+
+bool Settings::touchesSection(const QList<SettingKey>& keys, const QString& section)
+{
+    return std::any_of(keys.cbegin(), keys.cend(), [&section](const SettingKey& k) {
+        return k.section.compare(section, Qt::CaseInsensitive) == 0;
+    });
 }

@@ -4,7 +4,14 @@
 #include "base/settingkeys.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+
+// One key with the value to store.
+struct SettingValue {
+    SettingKey key;
+    QString value;
+};
 
 // The monitor's settings: config.ini in the program folder, layered over the
 // installation's defaults (install.ini beside the executable, read only).
@@ -30,14 +37,29 @@ public:
     // through saveFailed().
     bool setValue(const SettingKey& key, const QString& value);
     bool setFlag(const SettingKey& key, bool on);
+    // Writes the keys of one window's 保存 with one save of config.ini, so
+    // the file holds all of them or none, and one changed() names them all.
+    bool setValues(const QList<SettingValue>& values);
+    static QString flagText(bool on) { return on ? On : Off; }
 
     QString configPath() const { return m_config.path(); }
+    // When config.ini exists but could not be read at start: what the
+    // operator reads (the file, why, defaults in use, nothing saved). Empty
+    // when it was read.
+    QString startProblem() const;
+
+    // For listeners of changed(): whether keys hold key, or a key of section.
+    static bool touches(const QList<SettingKey>& keys, const SettingKey& key);
+    static bool touchesSection(const QList<SettingKey>& keys, const QString& section);
 
 signals:
-    void changed(const QString& section, const QString& key);
+    // The keys whose value changed with one write.
+    void changed(const QList<SettingKey>& keys);
     // Once per run of failures: the operator's words for why config.ini
     // cannot be saved. Cleared when a save works again.
     void saveFailed(const QString& message);
+    // Once: a save made config.ini readable by its owner alone.
+    void madePrivate(const QString& message);
 
 private:
     // Re-read on a value asked for when the operator has edited it meanwhile.
@@ -46,4 +68,6 @@ private:
     // Values whose save failed, by "section/key"; they win over the file.
     QHash<QString, QString> m_unsaved;
     bool m_failureTold = false;
+    bool m_privateTold = false;
+    QString m_startProblem;
 };

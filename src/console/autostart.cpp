@@ -1,11 +1,11 @@
 #include "console/autostart.h"
 
+#include "base/atomicfile.h"
 #include "console/consoletexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -102,15 +102,8 @@ bool Autostart::setEnabled(bool on, const QString& programPath, const QStringLis
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(escapeValue(ConsoleTexts::AutostartName), execLine(programPath, args));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = entry.toUtf8();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A full disk keeps the old entry whole rather than an empty one that starts nothing.
+    return AtomicFile::write(path, entry.toUtf8(), AtomicFile::Readable).ok;
 }
 
 bool Autostart::isEnabled() const

@@ -12,6 +12,8 @@ inline const QString ConfirmExit = QStringLiteral("是否关闭监控器");
 inline const QString StopSignal = QStringLiteral("收到系统的停止请求（%1），监控服务停止，监控器退出。");
 inline const QString WindowCaption = QStringLiteral("岚迈―矿工矿机监视器v4.6.1.0");
 inline const QString SettingsTitle = QStringLiteral("设置未保存");
+// Title of the message at start when config.ini cannot be read.
+inline const QString SettingsUnreadableTitle = QStringLiteral("设置无法读取");
 inline const QString StartWithSystem = QStringLiteral("随系统开机启动");
 inline const QString DisklessCompat = QStringLiteral("增强无盘兼容性");
 inline const QString DisklessNote = QStringLiteral(

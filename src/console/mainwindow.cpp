@@ -1,6 +1,7 @@
 #include "console/mainwindow.h"
 
 #include "base/prompter.h"
+#include "base/runlog.h"
 #include "base/settings.h"
 #include "console/autostart.h"
 #include "console/consoletexts.h"
@@ -186,15 +187,14 @@ void MainWindow::wireOptions()
     });
 
     // The boxes show the settings file, whoever writes it.
-    connect(&settings, &Settings::changed, this,
-            [this, readStartWithSystem](const QString& section, const QString& key) {
-                if (SettingKeys::StartWithSystem.matches(section, key))
-                    readStartWithSystem();
-                if (SettingKeys::Website.matches(section, key)) {
-                    for (const QString& name : {MenuBarPrefix + VisitWebsite, TrayPrefix + VisitWebsite})
-                        action(name)->setEnabled(!websiteUrl().isEmpty());
-                }
-            });
+    connect(&settings, &Settings::changed, this, [this, readStartWithSystem](const QList<SettingKey>& keys) {
+        if (Settings::touches(keys, SettingKeys::StartWithSystem))
+            readStartWithSystem();
+        if (Settings::touches(keys, SettingKeys::Website)) {
+            for (const QString& name : {MenuBarPrefix + VisitWebsite, TrayPrefix + VisitWebsite})
+                action(name)->setEnabled(!websiteUrl().isEmpty());
+        }
+    });
 }
 
 void MainWindow::showRunning(bool running)
@@ -211,6 +211,7 @@ void MainWindow::setStartWithSystem(bool on)
     // still holds for this run, and Settings tells the operator why.
     if (!m_ctx.autostart.setEnabled(on, m_ctx.programPath, m_ctx.programArgs)) {
         m_strip->startWithSystem()->setChecked(!on);
+        m_ctx.runLog.add(AutostartFailed);
         m_ctx.prompter.warn(ConsoleTexts::StartWithSystem, AutostartFailed);
         return;
     }

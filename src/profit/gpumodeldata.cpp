@@ -1,5 +1,6 @@
 #include "profit/gpumodeldata.h"
 
+#include "base/atomicfile.h"
 #include "base/cp936.h"
 #include "base/printabletext.h"
 #include "profit/calculatortexts.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 
 #include <array>
@@ -220,10 +220,9 @@ GpuModelData::Loaded GpuModelData::load(const QString& folder)
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
-        QSaveFile file(path);
-        const QByteArray content = defaultContent();
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-            return {builtIn(), {T::NotWritten.arg(shown, file.errorString())}};
+        const AtomicFile::Result written = AtomicFile::write(path, defaultContent(), AtomicFile::Readable);
+        if (!written)
+            return {builtIn(), {T::NotWritten.arg(shown, written.reason())}};
         return {builtIn(), {}};
     }
     QFile file(path);

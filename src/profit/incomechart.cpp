@@ -25,7 +25,9 @@ constexpr qreal BarWidth = 0.9;
 
 IncomeChart::IncomeChart(QWidget* parent) : QChartView(parent)
 {
-    auto* chart = new QChart;
+    // The view made a chart of its own: it is the one to fill. setChart()
+    // would hand that one back to nobody, and it would never be freed.
+    QChart* chart = this->chart();
     chart->setTitle(T::ChartTitle);
     QFont titleFont = chart->titleFont();
     titleFont.setBold(true);
@@ -72,7 +74,6 @@ IncomeChart::IncomeChart(QWidget* parent) : QChartView(parent)
     chart->addAxis(m_money, Qt::AlignLeft);
     series->attachAxis(m_money);
 
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
 }
 

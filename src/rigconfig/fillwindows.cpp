@@ -107,13 +107,17 @@ void FillWindows::openWalletFill(QWidget* parent, RigSettingsModel& model, Setti
     }
     addButtons(window, u"按钮_一键填写钱包"_s, QRect(320, 291, 88, 24), QRect(432, 291, 88, 24),
                [&model, &settings, entries, lines] {
+                   QList<SettingValue> remembered;
                    for (int i = 0; i < lines.size(); ++i) {
                        if (!lines[i].box->isChecked())
                            continue;
                        const QString value = valueOf(lines[i]);
                        ConfigFill::fillWallet(model, entries[i].line, value);
-                       settings.setValue(entries[i].remembered, value);
+                       remembered.append({entries[i].remembered, value});
                    }
+                   // One save for all lines: the file keeps all of them or none.
+                   if (!remembered.isEmpty())
+                       settings.setValues(remembered);
                    return true;
                });
     FormControls::present(window);
@@ -162,13 +166,16 @@ void FillWindows::openSeniorFill(QWidget* parent, RigSettingsModel& model, Setti
                            return false;
                        }
                    }
+                   QList<SettingValue> remembered;
                    for (int i = 0; i < lines.size(); ++i) {
                        if (!lines[i].box->isChecked())
                            continue;
                        const QString value = valueOf(lines[i]);
                        ConfigFill::fillSenior(model, entries[i].line, value);
-                       settings.setValue(entries[i].remembered, value);
+                       remembered.append({entries[i].remembered, value});
                    }
+                   if (!remembered.isEmpty())
+                       settings.setValues(remembered);
                    return true;
                });
     FormControls::present(window);

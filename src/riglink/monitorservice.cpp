@@ -54,8 +54,8 @@ MonitorService::MonitorService(Settings& settings, RunLog& log, Prompter& prompt
 
     d->registry.setHardwareLookup([this](const QString& ip) { return d->arp.lookup(ip); });
     applyHardwareIdentity(settings.flag(SettingKeys::Diskless));
-    connect(&settings, &Settings::changed, this, [this](const QString& section, const QString& key) {
-        if (SettingKeys::Diskless.matches(section, key))
+    connect(&settings, &Settings::changed, this, [this](const QList<SettingKey>& keys) {
+        if (Settings::touches(keys, SettingKeys::Diskless))
             applyHardwareIdentity(d->settings.flag(SettingKeys::Diskless));
     });
 }

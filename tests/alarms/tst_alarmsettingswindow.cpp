@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -209,6 +210,7 @@ void AlarmSettingsWindowTest::leaving()
     QTest::mouseClick(open.check(u"选择框_弹窗告警"_s), Qt::LeftButton);
     clearAndType(open.edit(u"编辑框_告警温度"_s), u"85"_s);
     clearAndType(open.edit(u"编辑框_停留时间"_s), u"-3"_s); // digits only: the minus is refused
+    QSignalSpy changed(&fx.settings(), &Settings::changed);
     if (how == u"Esc")
         QTest::keyClick(open.window, Qt::Key_Escape);
     else
@@ -231,6 +233,12 @@ void AlarmSettingsWindowTest::leaving()
     QCOMPARE(fx.onDisk(AlarmSoundFile), std::optional(DefaultSound));
     QCOMPARE(fx.onDisk(AlarmPopupOn), off);
     QCOMPARE(fx.onDisk(AlarmPopupSeconds), std::optional(u"3"_s));
+    // One save of the whole window, told once: a kill or a full disk leaves all or nothing.
+    QCOMPARE(changed.count(), 1);
+    const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
+    // Every key but the two thresholds, which were empty and stay empty.
+    QCOMPARE(keys.size(), 8);
+    QVERIFY(Settings::touches(keys, AlarmOnline) && Settings::touches(keys, AlarmPopupSeconds));
 }
 
 void AlarmSettingsWindowTest::soundButtonsFollowTheSwitch()

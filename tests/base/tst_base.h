@@ -33,6 +33,10 @@ private slots:
     void settingsFlagsAndSignal();
     void programFolderLayouts();
     void settingsSeeHandEdits();
+    void settingsGroupIsOneSave();
+    void settingsUnreadableAtStart_data();
+    void settingsUnreadableAtStart();
+    void settingsMadePrivateOnSave();
 
     // tst_log.cpp
     void logLineFormat_data();

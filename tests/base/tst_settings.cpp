@@ -1,6 +1,8 @@
 #include "tst_base.h"
 
+#include "base/basetexts.h"
 #include "base/cp936.h"
+#include "base/inifile.h"
 #include "base/programfiles.h"
 #include "base/programfolder.h"
 #include "base/settings.h"
@@ -51,8 +53,10 @@ void TestBase::settingsFlagsAndSignal()
     QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, true));
     QVERIFY(settings.flag(SettingKeys::StartWithSystem));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toString(), section);
-    QCOMPARE(changed.at(0).at(1).toString(), SettingKeys::StartWithSystem.key);
+    const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
+    QCOMPARE(keys.size(), 1);
+    QCOMPARE(keys.at(0).section, section);
+    QCOMPARE(keys.at(0).key, SettingKeys::StartWithSystem.key);
     QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, true)); // no change, no signal
     QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, false));
     QCOMPARE(changed.count(), 2);
@@ -106,4 +110,96 @@ void TestBase::settingsSeeHandEdits()
     QVERIFY(!settings.flag(SettingKeys::StartWithSystem));
     QVERIFY(settings.setFlag(SettingKeys::Diskless, true));
     QCOMPARE(Settings(config, QString()).value(SettingKeys::ChatGroup), u"123456"_s);
+}
+
+void TestBase::settingsGroupIsOneSave()
+{
+    // A window's 保存: one write of the file, one notice naming the keys
+    // that changed (not those that kept their value).
+    QTemporaryDir dir;
+    const QString config = dir.filePath(ProgramFiles::Config);
+    QVERIFY(writeBytes(config, Cp936::encode(u"[告警设置]\r\n告警温度=85\r\n"_s)));
+    Settings settings(config, QString());
+    QSignalSpy changed(&settings, &Settings::changed);
+    QVERIFY(settings.setValues({{SettingKeys::AlarmTemperature, u"85"_s},
+                                {SettingKeys::AlarmOnline, Settings::On},
+                                {SettingKeys::AlarmPopupSeconds, u"0"_s}}));
+    QCOMPARE(changed.count(), 1);
+    const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
+    QCOMPARE(keys.size(), 2);
+    QVERIFY(Settings::touches(keys, SettingKeys::AlarmOnline));
+    QVERIFY(Settings::touches(keys, SettingKeys::AlarmPopupSeconds));
+    QVERIFY(!Settings::touches(keys, SettingKeys::AlarmTemperature));
+    const Settings reread(config, QString());
+    QVERIFY(reread.flag(SettingKeys::AlarmOnline));
+    QCOMPARE(reread.value(SettingKeys::AlarmPopupSeconds), u"0"_s);
+    // Nothing changed: no write, no notice.
+    QVERIFY(settings.setValues({{SettingKeys::AlarmOnline, Settings::On}}));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestBase::settingsUnreadableAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << u"folder"_s << BaseTexts::IsFolder;
+    QTest::newRow("over the size cap") << u"oversized"_s << u"上限 %1 字节"_s.arg(IniFile::MaxBytes);
+}
+
+void TestBase::settingsUnreadableAtStart()
+{
+    // A config.ini that cannot be read: the start says so (the file, why,
+    // defaults in use, nothing saved), and indeed nothing is written to it.
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(ProgramFiles::Config);
+    QByteArray content;
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(config));
+    } else {
+        content = Cp936::encode(u"[Tray]\r\nPassword=x\r\n[监控器]\r\n开机启动=真\r\n"_s);
+        content += QByteArray(IniFile::MaxBytes, ';');
+        QVERIFY(writeBytes(config, content));
+    }
+    QVERIFY(writeBytes(dir.filePath(ProgramFiles::Install), "[Tray]\r\nDefaultPassword=y\r\n"));
+
+    Settings settings(config, dir.filePath(ProgramFiles::Install));
+    const QString problem = settings.startProblem();
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(config)), qPrintable(problem));
+    QVERIFY2(problem.contains(why), qPrintable(problem));
+    QVERIFY2(problem.contains(u"默认设置"_s) && problem.contains(u"不会保存"_s), qPrintable(problem));
+    QVERIFY(!settings.flag(SettingKeys::StartWithSystem)); // the default, not the file's
+    QCOMPARE(settings.value(SettingKeys::DefaultRestorePassword), u"y"_s);
+
+    QSignalSpy failed(&settings, &Settings::saveFailed);
+    QVERIFY(!settings.setFlag(SettingKeys::StartWithSystem, false));
+    QVERIFY(!settings.setValue(SettingKeys::ChatGroup, u"1"_s));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains(why), qPrintable(failed.at(0).at(0).toString()));
+    if (kind == u"folder")
+        QVERIFY(QFileInfo(config).isDir());
+    else
+        QVERIFY(readBytes(config) == content);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1 + (kind == u"folder" ? 0 : 1));
+}
+
+void TestBase::settingsMadePrivateOnSave()
+{
+    // An old config.ini that others could read (it may hold the restore
+    // password's one-way form) is the owner's alone after a save, said once.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(ProgramFiles::Config);
+    QVERIFY(writeBytes(config, "[Tray]\r\nPassword=x\r\n"));
+    const auto shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(config, shared));
+    Settings settings(config, QString());
+    QSignalSpy told(&settings, &Settings::madePrivate);
+    QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, true));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QCOMPARE(QFile::permissions(config) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+    QVERIFY(settings.setFlag(SettingKeys::StartWithSystem, false));
+    QCOMPARE(told.count(), 1);
+    QVERIFY(told.at(0).at(0).toString().contains(QDir::toNativeSeparators(config)));
 }

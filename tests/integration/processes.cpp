@@ -1,6 +1,7 @@
 #include "processes.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 TestProcess::TestProcess(const QString& program, QObject* parent)
     : QObject(parent), m_program(QDir(binDir()).filePath(program))
@@ -19,6 +20,23 @@ TestProcess::~TestProcess()
 QString TestProcess::binDir()
 {
     return qEnvironmentVariable("RIGMON_BIN_DIR");
+}
+
+QString TestProcess::missingPrograms(const QStringList& programs)
+{
+    if (binDir().isEmpty()) {
+        return QStringLiteral("RIGMON_BIN_DIR is not set: run the test through ctest, or set it to the "
+                              "folder of the built rigmonitor and rigagent (build/bin)");
+    }
+    QStringList missing;
+    for (const QString& program : programs) {
+        if (!QFileInfo(QDir(binDir()).filePath(program)).isExecutable())
+            missing << program;
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("RIGMON_BIN_DIR=%1 holds no %2: build them first")
+        .arg(binDir(), missing.join(QStringLiteral(", ")));
 }
 
 void TestProcess::start(const QStringList& args, const QProcessEnvironment& env)

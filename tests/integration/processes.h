@@ -28,6 +28,9 @@ public:
 
     // The folder of the built programs (RIGMON_BIN_DIR, set by CTest).
     static QString binDir();
+    // Empty when every program can be started from binDir(); else what is
+    // missing and how to set it, for the test's initTestCase to fail with.
+    static QString missingPrograms(const QStringList& programs);
 
 private:
     void readLines(QProcess::ProcessChannel channel, QByteArray& pending, QStringList& lines);

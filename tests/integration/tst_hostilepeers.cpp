@@ -268,6 +268,7 @@ qint64 openFiles(qint64 pid)
 class TestHostilePeers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void farmOutlastsTheAttack_data();
     void farmOutlastsTheAttack();
     // Fake rigs, one line each from one address, cannot keep a real rig out.
@@ -278,6 +279,14 @@ private slots:
     void rigJoinsDuringSocketFlood();
     void scrapersCannotHoldTheMonitor();
 };
+
+void TestHostilePeers::initTestCase()
+{
+    // Without the built programs every case would fail on its first wait, not saying why.
+    const QString missing =
+        TestProcess::missingPrograms({QStringLiteral("rigmonitor"), QStringLiteral("rigagent")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
 
 void TestHostilePeers::farmOutlastsTheAttack_data()
 {

@@ -3,12 +3,18 @@
 #include "processes.h"
 
 #include "alarms/pushtexts.h"
+#include "base/basetexts.h"
 #include "base/cp936.h"
+#include "base/programfiles.h"
 #include "base/settings.h"
+#include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
+#include "profit/gpumodeldata.h"
 #include "support/loopbackpushservice.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -35,6 +41,7 @@ class TestMonitorProcesses : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,6 +53,8 @@ private slots:
     void stopSignalEndsCleanly_data();
     void stopSignalEndsCleanly();
     void phoneAlarmFromTheRunningMonitor();
+    void startSaysSettingsUnreadable();
+    void startRemovesStaleCopies();
 
 private:
     TestProcess* startMonitor(const QStringList& extra = {});
@@ -58,6 +67,14 @@ private:
     QProcessEnvironment m_env;
     QList<TestProcess*> m_processes;
 };
+
+void TestMonitorProcesses::initTestCase()
+{
+    // Without the built programs every case would fail on its first wait, not saying why.
+    const QString missing =
+        TestProcess::missingPrograms({QStringLiteral("rigmonitor"), QStringLiteral("rigagent")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
 
 void TestMonitorProcesses::init()
 {
@@ -308,6 +325,41 @@ void TestMonitorProcesses::phoneAlarmFromTheRunningMonitor()
     for (const QString& secret : {openId, push.accessKey, push.currentToken()})
         QVERIFY2(!logFileText().contains(secret) && monitor->out().filter(secret).isEmpty(),
                  qPrintable(secret));
+}
+
+void TestMonitorProcesses::startSaysSettingsUnreadable()
+{
+    // config.ini is a folder: the run log says at start that it cannot be
+    // read, why, and that the defaults are in use; the run goes on.
+    QVERIFY(QDir().mkpath(m_dir->filePath(ProgramFiles::Config)));
+    TestProcess* monitor = startMonitor({});
+    const QString said = BaseTexts::SettingsUnreadableAtStart.section(u'%', 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(said), 10000);
+    const QString line = monitor->out().filter(said).first();
+    QVERIFY2(line.contains(BaseTexts::IsFolder) && line.contains(QStringLiteral("默认设置")),
+             qPrintable(line));
+    QVERIFY(logFileText().contains(said));
+    QVERIFY(QFileInfo(m_dir->filePath(ProgramFiles::Config)).isDir());
+}
+
+void TestMonitorProcesses::startRemovesStaleCopies()
+{
+    // Copies that saves killed half way left behind, of every file the
+    // monitor writes in its folder, go at start; other files stay.
+    const QStringList stale{
+        ProgramFiles::Config + QStringLiteral(".Ab12Cd"), ProgramFiles::PushCount + QStringLiteral(".x9Y8z7"),
+        ProgramFiles::AlarmSound + QStringLiteral(".QQ11ww"),
+        QFileInfo(GpuModelData::filePath(m_dir->path())).fileName() + QStringLiteral(".0a0B0c")};
+    const QString kept = ProgramFiles::PushCount + QStringLiteral(".bak");
+    for (const QString& name : stale + QStringList{kept}) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    TestProcess* monitor = startMonitor({});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(ConsoleTexts::HeadlessNotStarted), 10000);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+    QVERIFY(QFileInfo::exists(m_dir->filePath(kept)));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorProcesses)

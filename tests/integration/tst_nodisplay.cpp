@@ -9,9 +9,17 @@ using namespace Qt::StringLiterals;
 class TestNoDisplay : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
 };
+
+void TestNoDisplay::initTestCase()
+{
+    // Without the built programs every case would fail on its first wait, not saying why.
+    const QString missing = TestProcess::missingPrograms({QStringLiteral("rigmonitor")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
 
 void TestNoDisplay::answersWithoutDisplay_data()
 {

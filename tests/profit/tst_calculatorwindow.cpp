@@ -7,6 +7,7 @@
 #include "profit/calculatortexts.h"
 #include "profit/calculatorwindow.h"
 #include "profit/coinlogo.h"
+#include "profit/incomechart.h"
 #include "profit/profitcontext.h"
 #include "riglink/linkevent.h"
 #include "riglink/rigregistry.h"
@@ -36,6 +37,10 @@
 
 using namespace Qt::StringLiterals;
 namespace T = CalculatorTexts;
+
+// Qt's object hooks (what object inspectors use): every QObject made and
+// destroyed passes through them, so a test can count the ones left over.
+Q_DECL_IMPORT extern quintptr qtHookData[];
 
 namespace {
 
@@ -167,6 +172,10 @@ QString deadAddress()
     return u"http://127.0.0.1:%1"_s.arg(port);
 }
 
+constexpr int HookAddObject = 3;
+constexpr int HookRemoveObject = 4;
+qsizetype liveObjects = 0;
+
 } // namespace
 
 class CalculatorWindowTest : public QObject {
@@ -187,6 +196,7 @@ private slots:
     void calculate();
     void emptyFieldsNamed();
     void oneWindowEscCloses();
+    void chartFreedWithItsView();
 };
 
 void CalculatorWindowTest::opensAsDesigned()
@@ -591,6 +601,35 @@ void CalculatorWindowTest::oneWindowEscCloses()
     calc.window->close();
     QTRY_VERIFY(!calc.window);
     QTRY_COMPARE(calc.web.pendingCount(), 0);
+}
+
+void CalculatorWindowTest::chartFreedWithItsView()
+{
+    // Each 收益计算器 window makes a chart view; everything it makes goes
+    // with it (a chart handed over and never freed was ~30 KB per window).
+    const quintptr savedAdd = qtHookData[HookAddObject];
+    const quintptr savedRemove = qtHookData[HookRemoveObject];
+    const auto restore = qScopeGuard([&] {
+        qtHookData[HookAddObject] = savedAdd;
+        qtHookData[HookRemoveObject] = savedRemove;
+    });
+    using Hook = void (*)(QObject*);
+    // Qt makes what all charts share (themes, caches) with the first one: made and gone before counting.
+    delete new IncomeChart;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    liveObjects = 0;
+    qtHookData[HookAddObject] =
+        reinterpret_cast<quintptr>(static_cast<Hook>([](QObject*) { ++liveObjects; }));
+    qtHookData[HookRemoveObject] =
+        reinterpret_cast<quintptr>(static_cast<Hook>([](QObject*) { --liveObjects; }));
+    {
+        IncomeChart chart;
+        chart.resize(600, 200);
+        chart.setDailyIncomes({1.5, 2.0, std::nullopt});
+        QVERIFY(liveObjects > 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(liveObjects, qsizetype(0));
 }
 
 QTEST_MAIN(CalculatorWindowTest)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,8 +249,12 @@ void FillWindowsTest::walletFillWritesAndRemembers()
     QTest::keyClicks(control<QLineEdit>(w, u"编辑框_SC"_s), u"scnew"_s);
     tick(w, u"选择框_ETH钱包"_s); // the remembered entry as it stands
     QTest::keyClicks(control<QLineEdit>(w, u"编辑框_XMR"_s), u"typed-but-not-ticked"_s);
+    QSignalSpy changed(fx.settings.get(), &Settings::changed);
     click(w, u"按钮_一键填写钱包"_s);
     QTRY_VERIFY(w.isNull());
+    // The lines are remembered with one save: all of them or none.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QList<SettingKey>>().size(), 2);
 
     QCOMPARE(fx.edited(), (QStringList{u"zec"_s, u"eth"_s, u"eth-sc"_s}));
     QCOMPARE(fx.row(u"zec"_s).edited.wallet, u"t1new"_s);
