@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <utility>
 #include <sys/prctl.h>
 
 DemoRigs::DemoRigs(int rigs, const QString& updateFolder, QObject* parent)
@@ -22,8 +23,15 @@ DemoRigs::~DemoRigs()
 
 void DemoRigs::start(quint16 port)
 {
-    if (m_process || m_rigs <= 0)
+    if (m_rigs <= 0 || (m_process && m_port == port))
         return;
+    if (m_process) {
+        // Ended without a wait; it goes once it has.
+        QProcess* old = std::exchange(m_process, nullptr);
+        connect(old, &QProcess::finished, old, &QObject::deleteLater);
+        old->terminate();
+    }
+    m_port = port;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     // The agent must not outlive a monitor that crashed.
