@@ -6,6 +6,7 @@
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
+#include "web/websettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,8 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
 {
     runLog.setLogFile(&logFile);
     IniFile::removeStaleSaves(settings.configPath());
+    // Before any request goes out.
+    applyWebSettings(web, settings, QFileInfo(settings.configPath()).absolutePath(), runLog);
     push = std::make_unique<PushChannel>(settings, web, clock, runLog,
                                          QFileInfo(settings.configPath()).absolutePath(), machineId);
     QObject::connect(&service, &MonitorService::runningChanged, push.get(), [this](bool running) {

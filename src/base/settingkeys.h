@@ -43,6 +43,10 @@ inline const SettingKey RightsHolder{SectionMonitor, QStringLiteral("版权")};
 inline const SettingKey AboutWarning{SectionMonitor, QStringLiteral("关于警告")};
 // 监控器: where the release notices read the newest versions (docs/release-notices.md).
 inline const SettingKey VersionSource{SectionMonitor, QStringLiteral("版本地址")};
+// 监控器: a PEM file of certificate authorities that every web request trusts
+// beside the system's own (a company CA, a mirror of the price services);
+// relative to the program folder. Empty: the system's only. docs/web-helpers.md.
+inline const SettingKey CaFile{SectionMonitor, QStringLiteral("CA证书文件")};
 
 // 帮助: the help window's size, "width,height", as the operator left it.
 inline const SettingKey HelpWindowSize{SectionHelp, QStringLiteral("窗口大小")};
