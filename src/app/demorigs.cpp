@@ -5,8 +5,8 @@
 #include <QProcess>
 
 #include <csignal>
-#include <utility>
 #include <sys/prctl.h>
+#include <utility>
 
 DemoRigs::DemoRigs(int rigs, const QString& updateFolder, QObject* parent)
     : QObject(parent), m_rigs(rigs), m_updateFolder(updateFolder)

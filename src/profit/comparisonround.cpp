@@ -38,7 +38,8 @@ void ComparisonRound::askCalculator(qsizetype index, double electricityCny)
     WebRequest request;
     request.address = ProfitServices::address(m_whattomine, Comparison::requestPath(setup, electricityCny));
     m_fetch.fetch(request, [this, index, code = setup.coin](const WebAnswer& answer) {
-        const Reading<MarketSources::CoinCalculation> calculation = MarketSources::readCoinCalculation(answer);
+        const Reading<MarketSources::CoinCalculation> calculation =
+            MarketSources::readCoinCalculation(answer);
         if (!calculation.value) {
             fail(SourceTexts::Whattomine, code, calculation.reason);
             return;
@@ -51,7 +52,8 @@ void ComparisonRound::askCalculator(qsizetype index, double electricityCny)
         if (!calculation.value->cost)
             missing << QStringLiteral("cost");
         if (!missing.isEmpty())
-            fail(SourceTexts::Whattomine, code, SourceTexts::NoFigure.arg(missing.join(QStringLiteral(", "))));
+            fail(SourceTexts::Whattomine, code,
+                 SourceTexts::NoFigure.arg(missing.join(QStringLiteral(", "))));
         m_answers[index] = calculation.value;
     });
 }

@@ -32,7 +32,8 @@ void TestChildFiles::demoRigsInheritNothing()
     QCOMPARE(agents.size(), 1);
     const QSet<QString> ours = OpenFiles::targets(monitorPid);
     // The monitor's listening sockets, its log file and its lock are among them.
-    QVERIFY2(ours.contains(dir.filePath(u"LanmaiMonitor.log"_s)), qPrintable(QStringList(ours.values()).join(u", ")));
+    QVERIFY2(ours.contains(dir.filePath(u"LanmaiMonitor.log"_s)),
+             qPrintable(QStringList(ours.values()).join(u", ")));
     QSet<QString> shared = OpenFiles::targets(agents.first()) & ours;
     // Kernel objects without a file of their own all read alike ("anon_inode:[eventpoll]").
     shared.removeIf([](const QString& target) { return target.startsWith(u"anon_inode:"); });

@@ -87,7 +87,8 @@ void RestorePasswordTest::shippedInstallSettingsHoldNoSecret()
     // install.ini is installed readable by every user of the computer: the
     // default password is there in its one-way form, and the access keys are
     // not there at all (config.ini, owner-only, is their home).
-    const QString shipped = QDir(qEnvironmentVariable("RIGMON_BIN_DIR")).filePath(QStringLiteral("install.ini"));
+    const QString shipped =
+        QDir(qEnvironmentVariable("RIGMON_BIN_DIR")).filePath(QStringLiteral("install.ini"));
     QVERIFY2(QFileInfo::exists(shipped), qPrintable(shipped));
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("config.ini")), shipped);

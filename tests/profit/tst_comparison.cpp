@@ -518,10 +518,11 @@ void ComparisonTest::twoCoins()
 
     QList<QByteArray> targets = LoopbackMarkets::targets(markets.whattomine);
     std::sort(targets.begin(), targets.end());
-    QCOMPARE(targets,
-             (QList<QByteArray>{
-                 "/coins/101.json?utf8=%E2%9C%93&hr=1500&p=480.5&fee=0.5&cost=0.64&hcost=0.0&commit=Calculate",
-                 "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.64&hcost=0.0&commit=Calculate"}));
+    QCOMPARE(
+        targets,
+        (QList<QByteArray>{
+            "/coins/101.json?utf8=%E2%9C%93&hr=1500&p=480.5&fee=0.5&cost=0.64&hcost=0.0&commit=Calculate",
+            "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.64&hcost=0.0&commit=Calculate"}));
     QCOMPARE(open.column(3), EthColumn);
     // A loss never pays back; the income alone does, in 1000 ÷ 0.84 days.
     QCOMPARE(open.cell(2, 4), u"0.004"_s);
@@ -634,7 +635,8 @@ void ComparisonTest::silentServicesCostOneTimeLimit()
     QCOMPARE(markets.whattomine.requests().size(), 1);
     QCOMPARE(failuresWhenAsked, 0); // fixer had not timed out yet
     QCOMPARE(open.column(3), QStringList(14, SourceTexts::Missing));
-    QVERIFY2(open.status().contains(u"fixer：请求超时"_s) && open.status().contains(u"whattomine（ETH）：请求超时"_s),
+    QVERIFY2(open.status().contains(u"fixer：请求超时"_s) &&
+                 open.status().contains(u"whattomine（ETH）：请求超时"_s),
              qPrintable(open.status()));
 }
 

@@ -226,14 +226,14 @@ void WebClientTest::caFileSetting_data()
     QTest::addColumn<QString>("said"); // the run log's one entry, before the path
 
     const QByteArray ca = "the test CA";
-    QTest::newRow("no setting: the system's certificates only") << QString() << QByteArray() << WebError::Tls
-                                                                << QString();
+    QTest::newRow("no setting: the system's certificates only")
+        << QString() << QByteArray() << WebError::Tls << QString();
     QTest::newRow("the company CA") << u"company-ca.pem"_s << ca << WebError::None << QString();
-    QTest::newRow("the company CA among text") << u"ca bundle.pem"_s << "# our CA\n" + ca << WebError::None
-                                               << QString();
+    QTest::newRow("the company CA among text")
+        << u"ca bundle.pem"_s << "# our CA\n" + ca << WebError::None << QString();
     QTest::newRow("missing") << u"gone.pem"_s << QByteArray() << WebError::Tls << WebTexts::CaFileMissing;
-    QTest::newRow("not a certificate") << u"ca.pem"_s << QByteArray("just text\n") << WebError::Tls
-                                       << WebTexts::CaFileNoCertificate;
+    QTest::newRow("not a certificate")
+        << u"ca.pem"_s << QByteArray("just text\n") << WebError::Tls << WebTexts::CaFileNoCertificate;
     QTest::newRow("a folder") << u"."_s << QByteArray() << WebError::Tls << WebTexts::CaFileUnreadable;
 }
 
