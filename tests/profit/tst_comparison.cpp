@@ -280,8 +280,8 @@ void ComparisonTest::calculation_data()
     QTest::addColumn<QList<double>>("figures"); // rewards, revenue, cost, profit; NaN: none
 
     const double none = qQNaN();
-    QTest::newRow("texts") << EthAnswer << QString() << QList<double>{0.0123, 5, 1.2, 3.8};
-    QTest::newRow("numbers, a loss") << XmrAnswer << QString() << QList<double>{0.004, 0.84, 1.2, -0.36};
+    QTest::newRow("texts") << EthAnswer << QString() << QList<double>{0.0123, 5, 7.68, -2.68};
+    QTest::newRow("numbers, a loss") << XmrAnswer << QString() << QList<double>{0.004, 0.84, 7.68, -6.84};
     QTest::newRow("dollars and a half")
         << QByteArray(
                R"({"estimated_rewards":"1,115.29","revenue":"$1.50","cost":"$0.00","profit":"$1,001.50"})")
