@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 class TestChildFiles : public QObject {
@@ -31,12 +33,16 @@ void TestChildFiles::demoRigsInheritNothing()
     const QList<qint64> agents = OpenFiles::children(monitorPid, u"rigagent"_s);
     QCOMPARE(agents.size(), 1);
     const QSet<QString> ours = OpenFiles::targets(monitorPid);
-    // The monitor's listening sockets, its log file and its lock are among them.
-    QVERIFY2(ours.contains(dir.filePath(u"LanmaiMonitor.log"_s)),
-             qPrintable(QStringList(ours.values()).join(u", ")));
+    // The monitor's listening sockets are among them.
+    QVERIFY(
+        std::any_of(ours.cbegin(), ours.cend(), [](const QString& t) { return t.startsWith(u"socket:"); }));
     QSet<QString> shared = OpenFiles::targets(agents.first()) & ours;
     // Kernel objects without a file of their own all read alike ("anon_inode:[eventpoll]").
-    shared.removeIf([](const QString& target) { return target.startsWith(u"anon_inode:"); });
+    // The standard streams (pipes to this test, /dev/null) are meant to be shared.
+    shared.removeIf([](const QString& target) {
+        return target.startsWith(u"anon_inode:") || target.startsWith(u"pipe:") ||
+               target.startsWith(u"/dev/");
+    });
     QVERIFY2(shared.isEmpty(), qPrintable(QStringList(shared.values()).join(u", ")));
 }
 

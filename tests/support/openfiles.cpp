@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace OpenFiles {
 
@@ -12,6 +13,15 @@ namespace {
 QString fdFolder(qint64 pid)
 {
     return pid == 0 ? QStringLiteral("/proc/self/fd") : QStringLiteral("/proc/%1/fd").arg(pid);
+}
+
+// The link as the kernel writes it ("socket:[123]"): QFile::symLinkTarget
+// would make that a path inside the folder.
+QString linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length > 0 ? QFile::decodeName(QByteArray(buffer, length)) : QString();
 }
 } // namespace
 
@@ -22,7 +32,7 @@ QSet<QString> targets(qint64 pid)
     for (const QString& name : folder.entryList(QDir::System | QDir::NoDotAndDotDot)) {
         if (name.toInt() < 3)
             continue;
-        const QString target = QFile::symLinkTarget(folder.filePath(name));
+        const QString target = linkText(folder.filePath(name));
         if (!target.isEmpty())
             found.insert(target);
     }
@@ -40,7 +50,7 @@ QSet<QString> inheritable()
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags < 0 || (flags & FD_CLOEXEC))
             continue; // gone meanwhile (the listing's own), or closed on exec
-        found.insert(QStringLiteral("fd %1 → %2").arg(fd).arg(QFile::symLinkTarget(folder.filePath(name))));
+        found.insert(QStringLiteral("fd %1 → %2").arg(fd).arg(linkText(folder.filePath(name))));
     }
     return found;
 }
