@@ -1,6 +1,7 @@
 #include "alarms/alarmsound.h"
 
 #include "alarms/alarmtexts.h"
+#include "alarms/soundcheckcodes.h"
 #include "base/runlog.h"
 
 #include <QAudioOutput>
@@ -43,6 +44,10 @@ void AlarmSound::play(const QString& file)
     m_missing.remove(file);
     if (m_unplayable.contains(file))
         return;
+    if (!QFileInfo(file).isFile()) {
+        refuse(file, AlarmTexts::SoundNotRegularFile);
+        return;
+    }
     switch (m_state) {
     case State::Unchecked:
         startCheck(file);
@@ -99,6 +104,17 @@ void AlarmSound::checkFinished(int exitCode, bool crashed)
     }
     m_check->deleteLater();
     m_check = nullptr;
+    if (exitCode == SoundCheckCodes::TimedOut) {
+        // Nothing is known about the file or the backend: neither is given up.
+        if (!m_notNow.contains(m_checking)) {
+            m_notNow.insert(m_checking);
+            m_log.add(AlarmTexts::SoundCheckNotNow + QDir::toNativeSeparators(m_checking));
+        }
+        setState(State::Unchecked);
+        if (const QString next = std::exchange(m_pending, {}); !next.isEmpty() && next != m_checking)
+            play(next);
+        return;
+    }
     if (exitCode != 0) {
         // The backend answered: it is this file it cannot play. A later
         // notice with another file checks again.

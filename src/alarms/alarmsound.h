@@ -16,7 +16,9 @@ class RunLog;
 // hangs gives one run-log entry and no sound for the rest of the run; a file
 // the backend cannot play (a folder, not a sound) gives one entry and is not
 // tried again, while other files still are; a missing file gives one entry
-// until it is there again.
+// until it is there again. A FIFO, folder or device is refused before the
+// check. A check that got no answer in time (a stalled network drive) gives
+// one entry per file and no sound this time; the next notice checks again.
 class AlarmSound : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ private:
     QString m_pending;  // file to play once the check has passed
     QSet<QString> m_unplayable;
     QSet<QString> m_missing; // told already
+    QSet<QString> m_notNow;  // could not be checked in time, told already
     QProcess* m_check = nullptr;
     QMediaPlayer* m_player = nullptr;
 };

@@ -17,6 +17,14 @@ inline const QString SoundFileMissing = QStringLiteral("找不到声音文件 ")
 // play (a folder, not a sound); the file and the backend's words follow.
 // Another file is still tried.
 inline const QString SoundFileUnplayable = QStringLiteral("告警声音文件无法播放：");
+// In brackets behind the file: a FIFO, a folder or a device is refused
+// before the check, whose reading it would block.
+inline const QString SoundNotRegularFile = QStringLiteral("不是普通文件");
+// Run-log entry, once per file, when the check got no answer in time (a file
+// on a network drive that does not answer); the file follows. The next
+// alarm tries again.
+inline const QString SoundCheckNotNow =
+    QStringLiteral("告警声音文件暂时无法读取，本次告警不播放声音，下次告警再试：");
 // Run log: the carried alarm sound could not be written beside the program.
 inline const QString SoundNotWritten = QStringLiteral("无法写出默认告警声音文件：");
 

@@ -187,8 +187,13 @@ void PushChannel::onToken(const WebAnswer& answer)
     if (!answer.ok())
         return failWaiting(failureOf(answer));
     const QString token = PushReplies::accessToken(answer.text());
-    if (token.isEmpty())
+    if (token.isEmpty()) {
+        // WeChat refuses with its errcode (40013: a wrong appid, 40164: an address not allowed).
+        const QString code = PushReplies::errCode(answer.text());
+        if (!code.isEmpty() && code != u"0"_s)
+            return failWaiting({}, shown(code));
         return failWaiting(PushTexts::UnreadableReply);
+    }
     m_token = token;
     const int seconds = PushReplies::expiresIn(answer.text()).value_or(DefaultTokenSeconds);
     m_tokenUntil = m_clock.now().addSecs(std::max(0, seconds - TokenMarginSeconds));
@@ -242,10 +247,11 @@ void PushChannel::finishCurrent()
     sendNext();
 }
 
-void PushChannel::failWaiting(const QString& reason)
+void PushChannel::failWaiting(const QString& reason, const QString& errCode)
 {
     // Everything waiting waited for this token: one line for all of them.
-    m_log.add(PushTexts::TokenFailed.arg(waiting()) + reason);
+    m_log.add(errCode.isEmpty() ? PushTexts::TokenFailed.arg(waiting()) + reason
+                                : PushTexts::TokenRefused.arg(QString::number(waiting()), errCode));
     m_queue.clear();
     finishCurrent();
 }

@@ -78,7 +78,8 @@ private:
     void sendCurrent();
     void onSent(const WebAnswer& answer);
     void finishCurrent();
-    void failWaiting(const QString& reason);
+    // reason: why the token did not come; errCode: the service refused it with this code.
+    void failWaiting(const QString& reason, const QString& errCode = {});
 
     // A service's text with every secret the monitor holds taken out, on one
     // printable line; shown() also keeps it short, for the run log.

@@ -81,6 +81,9 @@ inline const QString SendFailed = QStringLiteral("微信告警发送失败，错
 inline const QString AssociationNoReply = QStringLiteral("启动微信关联失败，推送服务没有正常应答：");
 inline const QString UnreadableReply = QStringLiteral("应答内容无法识别");
 inline const QString TokenFailed = QStringLiteral("微信告警发送失败，无法取得访问令牌，%1条告警未发送：");
+// The token request refused with the service's own errcode, told as a failed message tells it.
+inline const QString TokenRefused =
+    QStringLiteral("微信告警发送失败，无法取得访问令牌，%1条告警未发送，错误为：%2");
 inline const QString CountFailed = QStringLiteral("微信发送计数查询失败，按本机计数继续：");
 // lanmai.ini: the path follows.
 inline const QString CountFileUnreadable = QStringLiteral("微信发送计数文件无法读取，今日从0开始计数：");

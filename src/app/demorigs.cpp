@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <utility>
 
 DemoRigs::DemoRigs(int rigs, const QString& updateFolder, QObject* parent)
     : QObject(parent), m_rigs(rigs), m_updateFolder(updateFolder)
@@ -22,8 +23,15 @@ DemoRigs::~DemoRigs()
 
 void DemoRigs::start(quint16 port)
 {
-    if (m_process || m_rigs <= 0)
+    if (m_rigs <= 0 || (m_process && m_port == port))
         return;
+    if (m_process) {
+        // Ended without a wait; it goes once it has.
+        QProcess* old = std::exchange(m_process, nullptr);
+        connect(old, &QProcess::finished, old, &QObject::deleteLater);
+        old->terminate();
+    }
+    m_port = port;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     // The agent must not outlive a monitor that crashed.

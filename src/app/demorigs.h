@@ -14,11 +14,14 @@ public:
     DemoRigs(int rigs, const QString& updateFolder, QObject* parent = nullptr);
     ~DemoRigs() override;
 
-    // Starts the agent once; later calls do nothing.
+    // Starts the agent. Later calls with the same port do nothing: the rigs
+    // reconnect by themselves when the service comes back. A service started
+    // again on another port (--link-port 0) gets a new agent pointed at it.
     void start(quint16 port);
 
 private:
     int m_rigs;
     QString m_updateFolder;
     QProcess* m_process = nullptr;
+    quint16 m_port = 0;
 };

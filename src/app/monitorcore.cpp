@@ -8,6 +8,7 @@
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
 #include "profit/gpumodeldata.h"
+#include "web/websettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,8 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
          {settings.configPath(), folder.filePath(ProgramFiles::PushCount),
           folder.filePath(ProgramFiles::AlarmSound), GpuModelData::filePath(options.dataDir)})
         AtomicFile::removeStaleCopies(written);
+    // Before any request goes out.
+    applyWebSettings(web, settings, QFileInfo(settings.configPath()).absolutePath(), runLog);
     push = std::make_unique<PushChannel>(settings, web, clock, runLog,
                                          QFileInfo(settings.configPath()).absolutePath(), machineId);
     QObject::connect(&service, &MonitorService::runningChanged, push.get(), [this](bool running) {

@@ -50,6 +50,10 @@ inline const SettingKey VersionSource{SectionMonitor, QStringLiteral("版本地�
 inline const SettingKey NewRigsPerAddressPerHour{SectionMonitor, QStringLiteral("每地址每小时新矿机上限")};
 inline const SettingKey UnidentifiedConnections{SectionMonitor, QStringLiteral("未发数据连接上限")};
 inline const SettingKey UnidentifiedPerAddress{SectionMonitor, QStringLiteral("每地址未发数据连接上限")};
+// 监控器: a PEM file of certificate authorities that every web request trusts
+// beside the system's own (a company CA, a mirror of the price services);
+// relative to the program folder. Empty: the system's only. docs/web-helpers.md.
+inline const SettingKey CaFile{SectionMonitor, QStringLiteral("CA证书文件")};
 
 // 帮助: the help window's size, "width,height", as the operator left it.
 inline const SettingKey HelpWindowSize{SectionHelp, QStringLiteral("窗口大小")};

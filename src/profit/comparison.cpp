@@ -119,15 +119,10 @@ std::optional<double> toUsd(double cny, std::optional<double> usdInCny)
     return finite(cny / *usdInCny);
 }
 
-double requestedElectricity(const Plan& plan, std::optional<double> usdInCny)
-{
-    return toUsd(plan.electricityCny, usdInCny).value_or(0.0);
-}
-
-QString requestPath(const CoinSetup& setup, double electricityUsd)
+QString requestPath(const CoinSetup& setup, double electricityCny)
 {
     return MarketSources::coinCalculationPath(coin(setup.coin).number, setup.hashrate, setup.power, setup.fee,
-                                              electricityUsd);
+                                              electricityCny);
 }
 
 Payback payback(std::optional<double> hardwareUsd, std::optional<double> perDay)
@@ -143,16 +138,20 @@ Payback payback(std::optional<double> hardwareUsd, std::optional<double> perDay)
 }
 
 CoinResult result(const MarketSources::CoinCalculation& answer, std::optional<double> hardwareUsd,
-                  bool costCounts)
+                  std::optional<double> usdInCny)
 {
     CoinResult column;
     column.output = perPeriod(answer.rewards);
     column.revenue = perPeriod(answer.revenue);
     column.withoutElectricity = payback(hardwareUsd, answer.revenue);
-    if (costCounts) {
-        column.electricity = perPeriod(answer.cost);
-        column.profit = perPeriod(answer.profit);
-        column.withElectricity = payback(hardwareUsd, answer.profit);
+    const std::optional<double> electricity =
+        answer.cost ? toUsd(*answer.cost, usdInCny) : std::optional<double>();
+    if (electricity) {
+        column.electricity = perPeriod(electricity);
+        const std::optional<double> profit =
+            answer.revenue ? finite(*answer.revenue - *electricity) : std::optional<double>();
+        column.profit = perPeriod(profit);
+        column.withElectricity = payback(hardwareUsd, profit);
     }
     return column;
 }

@@ -59,10 +59,10 @@ Checked check(const Entries& entries);
 // A yuan amount in dollars. Zero needs no rate; anything else does.
 std::optional<double> toUsd(double cny, std::optional<double> usdInCny);
 
-// The electricity price a request sends: the entry in dollars, or 0 when it
-// cannot be converted (the answer's cost and profit then do not count).
-double requestedElectricity(const Plan& plan, std::optional<double> usdInCny);
-QString requestPath(const CoinSetup& setup, double electricityUsd);
+// The calculator's request for one coin. The electricity price goes as the
+// operator typed it (yuan per kWh): the answer's cost is then in yuan, and
+// needs no rate to be asked for.
+QString requestPath(const CoinSetup& setup, double electricityCny);
 
 struct Payback {
     enum class Kind { Missing, Never, Days } kind = Kind::Missing;
@@ -82,9 +82,10 @@ struct CoinResult {
     Payback withElectricity;
     Payback withoutElectricity;
 };
-// The table's column for one coin. costCounts: the request carried the
-// operator's electricity price (false when it could not be converted).
+// The table's column for one coin, from the answer to requestPath(): its
+// cost is in yuan and counts in dollars at the rate (a cost of 0 needs
+// none); the profit is the income less that cost.
 CoinResult result(const MarketSources::CoinCalculation& answer, std::optional<double> hardwareUsd,
-                  bool costCounts);
+                  std::optional<double> usdInCny);
 
 } // namespace Comparison

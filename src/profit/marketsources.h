@@ -65,8 +65,8 @@ Reading<QHash<QString, ListedCoin>> readProfitability(const WebAnswer& answer, c
 struct CoinCalculation {
     std::optional<double> rewards; // coins
     std::optional<double> revenue; // US dollars, before electricity
-    std::optional<double> cost;    // US dollars of electricity
-    std::optional<double> profit;  // revenue less electricity (may be negative)
+    std::optional<double> cost;    // electricity, in the currency of the price the request gave
+    std::optional<double> profit;  // revenue less cost (may be negative)
 };
 // Figures are written as plainly as the service's form would send them:
 // no exponent, no trailing zeros ("100", "0.1").

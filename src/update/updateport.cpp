@@ -206,6 +206,9 @@ std::error_code UpdatePort::listen(quint16 port)
     if (ec)
         return ec;
     m_acceptor.listen(tcp::acceptor::max_listen_connections, ec);
+    // Connections are taken with accept4 until none is left.
+    if (!ec)
+        m_acceptor.non_blocking(true, ec);
     if (!ec)
         m_port = m_acceptor.local_endpoint(ec).port();
     if (ec) {
@@ -222,18 +225,39 @@ void UpdatePort::run()
 
 void UpdatePort::accept()
 {
-    m_acceptor.async_accept([self = shared_from_this()](const std::error_code& ec, tcp::socket socket) {
-        if (self->m_stopped)
+    m_acceptor.async_wait(tcp::acceptor::wait_read, [self = shared_from_this()](const std::error_code& ec) {
+        if (self->m_stopped || ec == asio::error::operation_aborted)
             return;
-        if (!ec) {
-            self->admit(std::move(socket));
-            return self->accept();
-        }
-        self->m_acceptRetry.expires_after(AcceptRetryDelay);
-        self->m_acceptRetry.async_wait([self](const std::error_code& waited) {
-            if (!waited && !self->m_stopped)
-                self->accept();
-        });
+        if (!ec)
+            return self->acceptWaiting();
+        self->retryAccept();
+    });
+}
+
+void UpdatePort::acceptWaiting()
+{
+    // A few per turn, so a flood of connections never holds up the downloads.
+    for (int taken = 0; taken < 64; ++taken) {
+        tcp::socket socket(m_acceptor.get_executor());
+        const std::error_code ec = acceptCloseOnExec(m_acceptor, socket);
+        if (ec == std::errc::resource_unavailable_try_again || ec == std::errc::operation_would_block)
+            return accept();
+        // The connection went before it was taken: the next one may be fine.
+        if (ec == std::errc::connection_aborted || ec == std::errc::protocol_error)
+            continue;
+        if (ec)
+            return retryAccept();
+        admit(std::move(socket));
+    }
+    accept();
+}
+
+void UpdatePort::retryAccept()
+{
+    m_acceptRetry.expires_after(AcceptRetryDelay);
+    m_acceptRetry.async_wait([self = shared_from_this()](const std::error_code& waited) {
+        if (!waited && !self->m_stopped)
+            self->accept();
     });
 }
 

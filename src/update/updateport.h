@@ -108,6 +108,8 @@ public:
 
 private:
     void accept();
+    void acceptWaiting();
+    void retryAccept();
     void admit(asio::ip::tcp::socket socket);
     void refuse(Download& download, const QString& why);
     void refuseSocket(asio::ip::tcp::socket& socket, const asio::ip::address& peer, const QString& why);

@@ -34,6 +34,13 @@ inline const QString ErrorBodyTooLarge = QStringLiteral("应答数据过大，�
 inline const QString ErrorBadRedirect = QStringLiteral("网址跳转过多或不安全");
 inline const QString ErrorOther = QStringLiteral("网络请求失败");
 
+// Run log, once at start: the CA file of the settings cannot be used (its
+// path follows); web requests trust the system's certificates alone.
+inline const QString CaFileMissing = QStringLiteral("找不到CA证书文件，网络请求只信任系统的证书：");
+inline const QString CaFileUnreadable = QStringLiteral("CA证书文件无法读取，网络请求只信任系统的证书：");
+inline const QString CaFileNoCertificate =
+    QStringLiteral("CA证书文件中没有PEM格式的证书，网络请求只信任系统的证书：");
+
 inline const QString PatternError = QStringLiteral("正则表达式错误");
 inline const QString JsonError = QStringLiteral("JSON数据格式错误");
 inline const QString JsonTooDeep = QStringLiteral("嵌套层数过多");

@@ -2,6 +2,7 @@
 #include "alarms/alarmsound.h"
 #include "alarms/alarmtexts.h"
 #include "alarms/popupandsound.h"
+#include "alarms/soundcheckcodes.h"
 #include "base/runlog.h"
 #include "support/manualclock.h"
 
@@ -11,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QProcess>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -46,6 +51,16 @@ bool writeSilence(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
 }
 
+// A stand-in for the sound check: a shell script.
+bool writeCheck(const QString& path, const QByteArray& script)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script) < 0)
+        return false;
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
 } // namespace
 
 class TestAlarmSound : public QObject {
@@ -53,6 +68,8 @@ class TestAlarmSound : public QObject {
 private slots:
     void brokenAudioNeverTakesTheMonitorDown_data();
     void brokenAudioNeverTakesTheMonitorDown();
+    void checkWithoutAnswerIsTriedAgain();
+    void checkRefusesAFifo();
     void workingAudioPlays();
     void carriedSoundIsWrittenAndLoads();
 };
@@ -71,6 +88,8 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown_data()
         << u"no plugins"_s << AlarmTexts::SoundUnavailable + AlarmTexts::SoundCheckCrashed << true;
     // The backend answers that it cannot read the file: that file is refused, not the sound.
     QTest::newRow("a folder as the sound") << u"folder"_s << AlarmTexts::SoundFileUnplayable << false;
+    // Refused before the check, whose read would block: the check (one that crashes) never runs.
+    QTest::newRow("a FIFO as the sound") << u"fifo"_s << AlarmTexts::SoundFileUnplayable << false;
     QTest::newRow("no such file") << u"no file"_s << AlarmTexts::SoundFileMissing << false;
 }
 
@@ -93,19 +112,18 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
         qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", dir.path().toUtf8());
         qputenv("GST_PLUGIN_PATH_1_0", dir.path().toUtf8());
         qputenv("GST_REGISTRY_1_0", dir.filePath(u"registry.bin"_s).toUtf8());
-    } else if (computer == u"crash") {
+    } else if (computer == u"crash" || computer == u"fifo") {
         program = dir.filePath(u"check"_s);
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nkill -SEGV $$\n");
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        QVERIFY(writeCheck(program, "kill -SEGV $$\n"));
     } else if (computer == u"missing") {
         program = dir.filePath(u"rigmonitor-soundcheck"_s);
     }
     const QString sound = computer == u"folder"    ? dir.path()
                           : computer == u"no file" ? dir.filePath(u"gone.mp3"_s)
+                          : computer == u"fifo"    ? dir.filePath(u"ring.mp3"_s)
                                                    : dir.filePath(u"ring.wav"_s);
+    if (computer == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
     if (sound.endsWith(u".wav"))
         QVERIFY(writeSilence(sound));
 
@@ -131,6 +149,48 @@ void TestAlarmSound::brokenAudioNeverTakesTheMonitorDown()
     else
         QVERIFY(log.entries().front().text.startsWith(said + sound));
     QVERIFY(!alarm.findChild<QMediaPlayer*>());
+}
+
+void TestAlarmSound::checkWithoutAnswerIsTriedAgain()
+{
+    // The check got no answer in time (a sound on a network drive that hangs):
+    // no sound this time, one entry, and the file is neither refused nor is the
+    // sound off for the run.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(u"check"_s);
+    const QString runs = dir.filePath(u"runs"_s);
+    QVERIFY(writeCheck(program, "echo run >> '" + QFile::encodeName(runs) + "'\nprintf timeout\nexit " +
+                                    QByteArray::number(SoundCheckCodes::TimedOut) + "\n"));
+    const QString sound = dir.filePath(u"ring.wav"_s);
+    QVERIFY(writeSilence(sound));
+    ManualClock clock;
+    RunLog log(clock);
+    AlarmSound alarm(log, program);
+    for (int notice = 1; notice <= 2; ++notice) {
+        alarm.play(sound);
+        QCOMPARE(alarm.state(), AlarmSound::State::Checking);
+        QTRY_VERIFY_WITH_TIMEOUT(alarm.state() != AlarmSound::State::Checking, AlarmSound::CheckTimeoutMs);
+        QCOMPARE(alarm.state(), AlarmSound::State::Unchecked);
+    }
+    QFile ran(runs);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll().count("run"), 2);
+    QCOMPARE(log.entries().size(), size_t(1));
+    QCOMPARE(log.entries().front().text, AlarmTexts::SoundCheckNotNow + sound);
+}
+
+void TestAlarmSound::checkRefusesAFifo()
+{
+    // The real check, given a FIFO that no one writes to, answers at once
+    // instead of waiting in the backend's first read.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"ring.mp3"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess check;
+    check.start(AlarmSound::soundCheckProgram(), {fifo});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitCode(), SoundCheckCodes::Unplayable);
+    QCOMPARE(check.readAllStandardOutput(), QByteArray("not a regular file"));
 }
 
 void TestAlarmSound::workingAudioPlays()

@@ -436,6 +436,7 @@ enum class Bad {
     NotJson,
     MissingMembers,
     ErrCodeText,
+    Refused,
     EchoesSecrets,
     Huge,
     HugeUnannounced,
@@ -483,6 +484,8 @@ void PushChannelTest::badReplies_data()
     QTest::newRow("token: not JSON") << Service::TokenPath << Bad::NotJson << token + unreadable;
     QTest::newRow("token: no access_token")
         << Service::TokenPath << Bad::MissingMembers << token + unreadable;
+    QTest::newRow("token: refused with an errcode")
+        << Service::TokenPath << Bad::Refused << PushTexts::TokenRefused.arg(u"1"_s, u"40013"_s);
     QTest::newRow("token: 50 MB") << Service::TokenPath << Bad::Huge << token + huge;
     QTest::newRow("token: never answers") << Service::TokenPath << Bad::Silent << token + silent;
     QTest::newRow("token: status 500")
@@ -522,6 +525,8 @@ void PushChannelTest::badReplies()
                                     : route == Service::TokenPath ? R"({"expires_in":7200})"
                                     : route == Service::CountPath ? R"({"nub":"3"})"
                                                                   : R"({"errmsg":"ok"})");
+    } else if (bad == Bad::Refused) {
+        answer = CannedAnswer::json(R"({"errcode":40013,"errmsg":"invalid appid"})");
     } else if (bad == Bad::ErrCodeText) {
         answer = CannedAnswer::json(R"({"errcode":"busy","errmsg":"busy"})");
     } else if (bad == Bad::Huge || bad == Bad::HugeUnannounced) {

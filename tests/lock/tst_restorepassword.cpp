@@ -5,6 +5,8 @@
 #include "lockfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sodium.h>
 
@@ -78,6 +80,25 @@ void RestorePasswordTest::storedFormIsOneWay()
     QCOMPARE(fx.password().change(chosen, chosen, chosen), Result::Changed);
     QVERIFY(fx.storedOnDisk() != stored);
     QVERIFY(fx.verifiesAfterRestart(chosen));
+}
+
+void RestorePasswordTest::shippedInstallSettingsHoldNoSecret()
+{
+    // install.ini is installed readable by every user of the computer: the
+    // default password is there in its one-way form, and the access keys are
+    // not there at all (config.ini, owner-only, is their home).
+    const QString shipped =
+        QDir(qEnvironmentVariable("RIGMON_BIN_DIR")).filePath(QStringLiteral("install.ini"));
+    QVERIFY2(QFileInfo::exists(shipped), qPrintable(shipped));
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("config.ini")), shipped);
+    QVERIFY(settings.value(SettingKeys::DefaultRestorePassword).startsWith(QStringLiteral("$argon2id$")));
+    QVERIFY(!settings.contains(SettingKeys::PushAccessKey));
+    QVERIFY(!settings.contains(SettingKeys::ProfitFixerKey));
+    // Still the documented "miner" until the operator sets his own.
+    RestorePassword password(settings);
+    QVERIFY(password.verify(QStringLiteral("miner")));
+    QVERIFY(!password.verify(QStringLiteral("Miner")));
 }
 
 void RestorePasswordTest::change_data()

@@ -9,6 +9,7 @@ private slots:
     void freshInstallUsesDefault_data();
     void freshInstallUsesDefault();
     void storedFormIsOneWay();
+    void shippedInstallSettingsHoldNoSecret();
     void change_data();
     void change();
     void olderStoredForms_data();

@@ -34,14 +34,16 @@ namespace {
 const QString Host = u"（127.0.0.1）"_s;
 const QByteArray EthPath = "/coins/151.json";
 const QByteArray XmrPath = "/coins/101.json";
-// 0.0123 ETH a day, $5 before electricity, $1.20 of it, $3.80 left.
+// 0.0123 ETH a day, $5 before electricity. The calculator was given the
+// electricity price in yuan, so its cost is in yuan too (￥7.68 = $1.20 at
+// 6.4), and its profit mixes the two: the window takes $5 - $1.20 = $3.80.
 const QByteArray EthAnswer =
     R"({"id":151,"name":"Ethereum","tag":"ETH","algorithm":"Ethash","estimated_rewards":"0.0123",)"
-    R"("btc_revenue":"0.00050000","revenue":"$5.00","cost":"$1.20","profit":"$3.80","status":"Active"})";
-// A loss: $0.84 before electricity, $1.20 of it.
+    R"("btc_revenue":"0.00050000","revenue":"$5.00","cost":"$7.68","profit":"-$2.68","status":"Active"})";
+// A loss: $0.84 before electricity, ￥7.68 ($1.20) of it.
 const QByteArray XmrAnswer =
-    R"({"id":101,"tag":"XMR","estimated_rewards":0.004,"revenue":0.84,"cost":"$1.20",)"
-    R"("profit":"-$0.36"})";
+    R"({"id":101,"tag":"XMR","estimated_rewards":0.004,"revenue":0.84,"cost":"$7.68",)"
+    R"("profit":"-$6.84"})";
 
 WebAnswer answerOf(const QByteArray& body, int status = 200)
 {
@@ -153,6 +155,7 @@ private slots:
     void twoCoins();
     void failures_data();
     void failures();
+    void silentServicesCostOneTimeLimit();
     void staleColumns();
 };
 
@@ -277,8 +280,8 @@ void ComparisonTest::calculation_data()
     QTest::addColumn<QList<double>>("figures"); // rewards, revenue, cost, profit; NaN: none
 
     const double none = qQNaN();
-    QTest::newRow("texts") << EthAnswer << QString() << QList<double>{0.0123, 5, 1.2, 3.8};
-    QTest::newRow("numbers, a loss") << XmrAnswer << QString() << QList<double>{0.004, 0.84, 1.2, -0.36};
+    QTest::newRow("texts") << EthAnswer << QString() << QList<double>{0.0123, 5, 7.68, -2.68};
+    QTest::newRow("numbers, a loss") << XmrAnswer << QString() << QList<double>{0.004, 0.84, 7.68, -6.84};
     QTest::newRow("dollars and a half")
         << QByteArray(
                R"({"estimated_rewards":"1,115.29","revenue":"$1.50","cost":"$0.00","profit":"$1,001.50"})")
@@ -319,21 +322,28 @@ void ComparisonTest::calculation()
 
 void ComparisonTest::columns()
 {
-    MarketSources::CoinCalculation answer{0.5, 1.5, 1.2, 0.3};
-    Comparison::CoinResult column = Comparison::result(answer, 30.0, true);
+    // The cost is in yuan, as the request's price was: ￥6.40 is $1 at 6.4.
+    MarketSources::CoinCalculation answer{0.5, 1.5, 6.4, -4.9};
+    Comparison::CoinResult column = Comparison::result(answer, 30.0, 6.4);
     QCOMPARE(column.output, (Comparison::PerPeriod{0.5, 3.5, 15.0}));
     QCOMPARE(column.revenue, (Comparison::PerPeriod{1.5, 10.5, 45.0}));
-    QCOMPARE(column.electricity, (Comparison::PerPeriod{1.2, 8.4, 36.0}));
+    QCOMPARE(column.electricity, (Comparison::PerPeriod{1.0, 7.0, 30.0}));
+    QCOMPARE(column.profit, (Comparison::PerPeriod{0.5, 3.5, 15.0}));
     QCOMPARE(column.withoutElectricity.days, 20.0);
-    QCOMPARE(column.withElectricity.kind, Kind::Days);
+    QCOMPARE(column.withElectricity.days, 60.0);
 
-    // Without the operator's electricity price in the request, its cost and
-    // profit are whattomine's guess: they do not count.
-    column = Comparison::result(answer, 30.0, false);
+    // Without the rate a cost in yuan cannot count: no electricity, no profit.
+    column = Comparison::result(answer, 30.0, std::nullopt);
     QCOMPARE(column.electricity, Comparison::PerPeriod{});
     QCOMPARE(column.profit, Comparison::PerPeriod{});
     QCOMPARE(column.withElectricity.kind, Kind::Missing);
     QCOMPARE(column.withoutElectricity.days, 20.0);
+
+    // Free electricity needs no rate.
+    answer.cost = 0;
+    column = Comparison::result(answer, 30.0, std::nullopt);
+    QCOMPARE(column.electricity, (Comparison::PerPeriod{0.0, 0.0, 0.0}));
+    QCOMPARE(column.profit, column.revenue);
 }
 
 // The window.
@@ -484,11 +494,11 @@ void ComparisonTest::oneCoin()
     QCOMPARE(open.calculate()->text(), u"计算"_s);
     QCOMPARE(open.window->windowTitle(), u"算力收益计算"_s);
 
-    // The rates first, then the calculator with the electricity price in dollars.
+    // The rates, and the calculator with the electricity price as typed.
     QCOMPARE(LoopbackMarkets::targets(markets.fixer), QList<QByteArray>{"/latest?symbols=CNY,USD"});
     QCOMPARE(LoopbackMarkets::targets(markets.whattomine),
              QList<QByteArray>{
-                 "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.1&hcost=0.0&commit=Calculate"});
+                 "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.64&hcost=0.0&commit=Calculate"});
     QCOMPARE(open.column(3), EthColumn);
     QCOMPARE(open.column(4), QStringList(14, QString()));
     QCOMPARE(open.status(), u"汇率：1美元 = 6.4000元"_s);
@@ -508,10 +518,11 @@ void ComparisonTest::twoCoins()
 
     QList<QByteArray> targets = LoopbackMarkets::targets(markets.whattomine);
     std::sort(targets.begin(), targets.end());
-    QCOMPARE(targets,
-             (QList<QByteArray>{
-                 "/coins/101.json?utf8=%E2%9C%93&hr=1500&p=480.5&fee=0.5&cost=0.1&hcost=0.0&commit=Calculate",
-                 "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.1&hcost=0.0&commit=Calculate"}));
+    QCOMPARE(
+        targets,
+        (QList<QByteArray>{
+            "/coins/101.json?utf8=%E2%9C%93&hr=1500&p=480.5&fee=0.5&cost=0.64&hcost=0.0&commit=Calculate",
+            "/coins/151.json?utf8=%E2%9C%93&hr=100&p=500&fee=1&cost=0.64&hcost=0.0&commit=Calculate"}));
     QCOMPARE(open.column(3), EthColumn);
     // A loss never pays back; the income alone does, in 1000 ÷ 0.84 days.
     QCOMPARE(open.cell(2, 4), u"0.004"_s);
@@ -545,24 +556,25 @@ void ComparisonTest::failures_data()
                                              m,           m,
                                              m,           m}
                               << u"fixer：无法连接服务器（127.0.0.1）；"_s + T::NotConverted
-                              << QByteArray("cost=0&");
+                              << QByteArray("cost=0.64&");
     QTest::newRow("calculator sends a page")
         << Trouble::Answer << CannedAnswer::text("<html><body>Rate limited</body></html>", 200, "text/html")
         << allMissing << u"whattomine（ETH）：应答不是JSON数据（可能是网页或乱码）（127.0.0.1）"_s
-        << QByteArray("cost=0.1&");
+        << QByteArray("cost=0.64&");
     QTest::newRow("calculator refuses")
         << Trouble::Answer << CannedAnswer::json(R"({"errors":["Coin not found"]})") << allMissing
-        << u"whattomine（ETH）：服务拒绝了请求：Coin not found（127.0.0.1）"_s << QByteArray("cost=0.1&");
+        << u"whattomine（ETH）：服务拒绝了请求：Coin not found（127.0.0.1）"_s << QByteArray("cost=0.64&");
     QStringList noRevenue = EthColumn;
-    for (int row : {3, 4, 5, 13})
+    // No income, so no profit either.
+    for (int row : {3, 4, 5, 9, 10, 11, 12, 13})
         noRevenue[row] = m;
     QTest::newRow("revenue of the wrong type")
         << Trouble::Answer
         << CannedAnswer::json(QByteArray(EthAnswer).replace(R"("revenue":"$5.00")", R"("revenue":{"usd":5})"))
-        << noRevenue << u"whattomine（ETH）：应答中缺少有效数字：revenue"_s << QByteArray("cost=0.1&");
+        << noRevenue << u"whattomine（ETH）：应答中缺少有效数字：revenue"_s << QByteArray("cost=0.64&");
     QTest::newRow("calculator silent")
         << Trouble::Silent << CannedAnswer() << allMissing
-        << u"whattomine（ETH）：请求超时，服务器没有及时应答（127.0.0.1）"_s << QByteArray("cost=0.1&");
+        << u"whattomine（ETH）：请求超时，服务器没有及时应答（127.0.0.1）"_s << QByteArray("cost=0.64&");
 }
 
 void ComparisonTest::failures()
@@ -598,6 +610,34 @@ void ComparisonTest::failures()
         QVERIFY2(request.target.contains("&" + cost), request.target.constData());
     QCOMPARE(markets.logTexts().size(), 1);
     QVERIFY(markets.logTexts()[0].startsWith(u"算力收益计算：未取到 "_s));
+}
+
+void ComparisonTest::silentServicesCostOneTimeLimit()
+{
+    // Both services hang: the calculator is asked while fixer has not answered,
+    // so the window gives up after one time limit, not one after the other.
+    LoopbackMarkets markets;
+    WebOptions options;
+    options.timeoutMs = 1500;
+    QVERIFY(markets.web.setOptions(options));
+    CannedAnswer silent;
+    silent.mode = CannedAnswer::Mode::NeverAnswer;
+    markets.fixer.setAnswer(LoopbackMarkets::RatesPath, silent);
+    markets.whattomine.setAnswer(EthPath, silent);
+    OpenWindow open(markets);
+    fillEth(open);
+    qsizetype failuresWhenAsked = -1;
+    QObject::connect(&markets.whattomine, &LoopbackHttpServer::requestReceived, open.window,
+                     [&] { failuresWhenAsked = open.window->round().failures().size(); });
+    QVERIFY(open.run());
+
+    QCOMPARE(markets.fixer.requests().size(), 1);
+    QCOMPARE(markets.whattomine.requests().size(), 1);
+    QCOMPARE(failuresWhenAsked, 0); // fixer had not timed out yet
+    QCOMPARE(open.column(3), QStringList(14, SourceTexts::Missing));
+    QVERIFY2(open.status().contains(u"fixer：请求超时"_s) &&
+                 open.status().contains(u"whattomine（ETH）：请求超时"_s),
+             qPrintable(open.status()));
 }
 
 void ComparisonTest::staleColumns()

@@ -1,6 +1,7 @@
 #include "tst_updateserver.h"
 
 #include "base/iothread.h"
+#include "support/openfiles.h"
 #include "support/testfiles.h"
 #include "update/updateport.h"
 #include "update/updateserver.h"
@@ -604,6 +605,23 @@ void UpdateServerTest::stopFreesThePortAtOnce()
     QVERIFY(rig.body().size() < qsizetype(m_big->size()));
     port.settle();
     QVERIFY(port.ended.empty());
+}
+
+void UpdateServerTest::nothingIsInherited()
+{
+    // A program started while a download runs (the alarm sound's check) gets
+    // neither the port, nor the rig's connection, nor the file being served.
+    const QSet<QString> before = OpenFiles::inheritable();
+    Port port;
+    QVERIFY(port.start());
+    const quint64 turn = port.server.expect(u"127.0.0.1"_s, m_big);
+    Rig rig;
+    rig.pause();
+    rig.connectTo(port.server.port());
+    rig.get("big.exe");
+    QTRY_COMPARE(port.started, QList<quint64>{turn});
+    const QSet<QString> added = OpenFiles::inheritable() - before;
+    QVERIFY2(added.isEmpty(), qPrintable(QStringList(added.values()).join(u", ")));
 }
 
 void UpdateServerTest::refusalNotesAreCapped()

@@ -29,6 +29,7 @@ private slots:
     void portInUse_data();
     void portInUse();
     void stopFreesThePortAtOnce();
+    void nothingIsInherited();
     void refusalNotesAreCapped();
 
 private:

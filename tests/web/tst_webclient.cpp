@@ -1,12 +1,19 @@
 #include "webtests.h"
 
 #include "base/clock.h"
+#include "base/runlog.h"
+#include "base/settings.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testcertificate.h"
 #include "web/patterns.h"
 #include "web/webclient.h"
 #include "web/webcookies.h"
+#include "web/websettings.h"
+#include "web/webtexts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -47,6 +54,8 @@ private slots:
     void bodyIsBytesTextIsUtf8();
     void https_data();
     void https();
+    void caFileSetting_data();
+    void caFileSetting();
     void failures_data();
     void failures();
     void headOfALargeFile();
@@ -206,6 +215,64 @@ void WebClientTest::https()
         QVERIFY(answer->body.isEmpty());
         QVERIFY(!answer->errorText().isEmpty());
         QVERIFY(server.requests().isEmpty()); // nothing was sent to a server we could not verify
+    }
+}
+
+void WebClientTest::caFileSetting_data()
+{
+    QTest::addColumn<QString>("named"); // the setting: a file in the program folder, or a path
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<WebError>("error");
+    QTest::addColumn<QString>("said"); // the run log's one entry, before the path
+
+    const QByteArray ca = "the test CA";
+    QTest::newRow("no setting: the system's certificates only")
+        << QString() << QByteArray() << WebError::Tls << QString();
+    QTest::newRow("the company CA") << u"company-ca.pem"_s << ca << WebError::None << QString();
+    QTest::newRow("the company CA among text")
+        << u"ca bundle.pem"_s << "# our CA\n" + ca << WebError::None << QString();
+    QTest::newRow("missing") << u"gone.pem"_s << QByteArray() << WebError::Tls << WebTexts::CaFileMissing;
+    QTest::newRow("not a certificate")
+        << u"ca.pem"_s << QByteArray("just text\n") << WebError::Tls << WebTexts::CaFileNoCertificate;
+    QTest::newRow("a folder") << u"."_s << QByteArray() << WebError::Tls << WebTexts::CaFileUnreadable;
+}
+
+void WebClientTest::caFileSetting()
+{
+    QFETCH(QString, named);
+    QFETCH(QByteArray, content);
+    QFETCH(WebError, error);
+    QFETCH(QString, said);
+
+    // A server whose certificate a CA of the operator's own signed.
+    const TestCertificate& certificate = TestCertificate::shared();
+    QVERIFY2(certificate.isValid(), qPrintable(certificate.error));
+    LoopbackHttpServer server(LoopbackHttpServer::Scheme::Https);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    server.setAnswer("/x", CannedAnswer::text("x"));
+
+    QTemporaryDir folder;
+    if (!content.isEmpty()) {
+        QFile file(folder.filePath(named));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.replace("the test CA", certificate.certificate.toPem()));
+    }
+    Settings settings(folder.filePath(u"config.ini"_s), folder.filePath(u"install.ini"_s));
+    settings.setValue(SettingKeys::CaFile, named);
+    RunLog log(m_clock);
+    WebClient client(m_clock);
+    applyWebSettings(client, settings, folder.path(), log);
+
+    const auto answer = fetchAndWait(client, get(server.url(u"/x"_s)));
+    QVERIFY(answer);
+    // Never BadSetting: a CA file that cannot be used leaves the system's certificates working.
+    QCOMPARE(answer->error, error);
+    if (said.isEmpty()) {
+        QVERIFY(log.entries().empty());
+    } else {
+        QCOMPARE(log.entries().size(), size_t(1));
+        QCOMPARE(log.entries().front().text,
+                 said + QDir::toNativeSeparators(QDir(folder.path()).absoluteFilePath(named)));
     }
 }
 
