@@ -440,7 +440,7 @@ void AlarmRulesTest::pushWaitsForTheRigToSettle()
     QVERIFY(farm.recorder.pushed.isEmpty());
     farm.clock.advance(1);
     farm.rules->checkSettling();
-    QCOMPARE(textsOf(farm.recorder.pushed, AlarmKind::Temperature),
+    QCOMPARE(farm.recorder.pushedContents(),
              pushed ? QStringList{u"r1，GPU0：目前温度为95\\n高于预设温度:85"_s} : QStringList{});
     QCOMPARE(farm.recorder.pushed.size(), pushed ? 1 : 0);
     if (pushed)

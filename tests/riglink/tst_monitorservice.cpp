@@ -225,6 +225,8 @@ void MonitorServiceTest::tagOnlyFloodKeepsTheLog()
                 });
             },
             20000));
+        // Each has a row while it is open: the monitor has seen its line.
+        QVERIFY(QTest::qWaitFor([&] { return s.service.registry().size() == 1 + batch; }, 20000));
         for (const auto& socket : sockets)
             socket->disconnectFromHost();
         QVERIFY(QTest::qWaitFor(

@@ -168,7 +168,7 @@ void RigRegistryTest::states_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("stoppedTexts");
 
-    const QByteArray mining = "<矿工:r><总算力:30><code:>";
+    const QByteArray mining = "<矿工:r><总算力:30><code:>{%pcid:P!}";
     QTest::newRow("mining") << QByteArrayList{mining} << RigState::Mining << QString() << 0;
     QTest::newRow("identity, no figures yet")
         << QByteArrayList{"<矿工:r><code:>{%pcid:P!}"} << RigState::WaitingData << u"等待数据"_s << 0;
