@@ -42,7 +42,7 @@ void PopupAndSound::showPending()
         const QList<AlarmNotice> notices = std::exchange(m_popupNotices, {});
         const QString& rig = notices.last().rig;
         qsizetype first = notices.size() - 1;
-        while (first > 0 && notices.at(first - 1).rig == rig)
+        while (first > 0 && !rig.isEmpty() && notices.at(first - 1).rig == rig)
             --first;
         m_waiting.append(notices.mid(first));
         while (m_waiting.size() > MaxWaiting)
