@@ -119,6 +119,66 @@ AlarmNotice monitorFault(const QDateTime& time)
     return n;
 }
 
+namespace {
+
+// A push's content as the part that names the rig and the end that all
+// notices of its kind and limit share.
+std::pair<QString, QString> pushParts(const AlarmNotice& n)
+{
+    switch (n.kind) {
+    case AlarmKind::Silent:
+        return {n.rig, AlarmTexts::SilentContent};
+    case AlarmKind::LongOffline:
+        return {n.rig, AlarmTexts::FullComma + AlarmTexts::LongOfflineLine};
+    case AlarmKind::Temperature:
+        return {pushGpuOf(n.rig, n.gpu) + AlarmTexts::PushTemperatureNow + n.value,
+                AlarmTexts::PushAboveTemperature + n.limit};
+    case AlarmKind::Hashrate:
+        return {pushGpuOf(n.rig, n.gpu) + AlarmTexts::PushHashrateNow + n.value,
+                AlarmTexts::PushBelowHashrate + n.limit};
+    case AlarmKind::Online:
+    case AlarmKind::Offline:
+    case AlarmKind::MonitorFault:
+        break;
+    }
+    return {n.content, QString()};
+}
+
+} // namespace
+
+AlarmNotice gathered(const QList<AlarmNotice>& notices)
+{
+    Q_ASSERT(!notices.isEmpty());
+    AlarmNotice n = notices.first();
+    if (notices.size() == 1 || n.kind == AlarmKind::MonitorFault)
+        return n;
+    QStringList parts;
+    QStringList rigs;
+    QString tail;
+    int alarms = 0;
+    for (const AlarmNotice& each : notices) {
+        const auto [part, end] = pushParts(each);
+        if (parts.size() < MaxGatheredParts)
+            parts << part;
+        tail = end;
+        rigs << each.rig;
+        alarms += each.alarms;
+        for (const QString& source : each.sources) {
+            if (!n.sources.contains(source))
+                n.sources << source;
+        }
+    }
+    n.rig = rigs.join(AlarmTexts::SilentNameSeparator);
+    n.gpu = -1;
+    n.value.clear();
+    n.alarms = alarms;
+    n.content = parts.join(AlarmTexts::SilentNameSeparator);
+    if (notices.size() > MaxGatheredParts)
+        n.content += AlarmTexts::GatheredMore.arg(notices.size());
+    n.content += tail;
+    return n;
+}
+
 QString logLine(const AlarmNotice& notice)
 {
     if (notice.hasPopup()) {

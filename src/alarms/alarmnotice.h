@@ -16,6 +16,11 @@ struct AlarmNotice {
     QString value; // the reading as the rig sent it
     QString limit; // the threshold it crossed
     QDateTime time;
+    // The source addresses of the rigs it names (a push is charged to them);
+    // empty for the monitor fault.
+    QStringList sources;
+    // Alarms it stands for: a gathered push counts every notice in it.
+    int alarms = 1;
 
     // Popup.
     QString title;
@@ -53,6 +58,11 @@ AlarmNotice temperature(const QString& rig, int gpu, const QString& value, int l
 AlarmNotice hashrate(const QString& rig, int gpu, const QString& value, const QString& unit, int limit,
                      const QDateTime& time);
 AlarmNotice monitorFault(const QDateTime& time);
+// One push for several push notices of one kind (and limit) raised together,
+// in the form of the silent push: the rigs' parts joined by "、", the common
+// end once. At most MaxGatheredParts parts are named, then how many more.
+AlarmNotice gathered(const QList<AlarmNotice>& notices);
+constexpr int MaxGatheredParts = 10;
 
 // The run-log line of a notice: its title and text (or push first line and
 // content) on one line.

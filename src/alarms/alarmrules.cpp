@@ -3,6 +3,7 @@
 #include "alarms/alarmchannels.h"
 #include "alarms/alarmgate.h"
 #include "alarms/gpureadings.h"
+#include "alarms/pushconfig.h"
 #include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
@@ -14,13 +15,15 @@
 AlarmRules::AlarmRules(RigRegistry& registry, Settings& settings, const Clock& clock, RunLog& log,
                        AlarmPresenter* presenter, PushSink* push, WindowMinimised windowMinimised,
                        QObject* parent)
-    : QObject(parent), m_registry(registry), m_settings(settings), m_clock(clock), m_log(log),
-      m_presenter(presenter), m_push(push), m_windowMinimised(std::move(windowMinimised))
+    : QObject(parent), m_registry(registry), m_store(settings), m_settings(settings), m_clock(clock),
+      m_log(log), m_presenter(presenter), m_push(push), m_windowMinimised(std::move(windowMinimised))
 {
     reloadSettings();
     connect(&settings, &Settings::changed, this, [this](const QList<SettingKey>& keys) {
         if (Settings::touchesSection(keys, SettingKeys::SectionAlarms))
             reloadSettings();
+        else if (SettingKeys::PushSettleSeconds.section.compare(section, Qt::CaseInsensitive) == 0)
+            m_settleSeconds = PushConfig::read(m_store).settleSeconds;
     });
     connect(&registry, &RigRegistry::rigOnline, this, &AlarmRules::onOnline);
     connect(&registry, &RigRegistry::rigOffline, this, &AlarmRules::onOffline);
@@ -36,6 +39,7 @@ void AlarmRules::reloadSettings()
 {
     const AlarmSettings::Reading reading = m_settings.read();
     m_config = reading.config;
+    m_settleSeconds = PushConfig::read(m_store).settleSeconds;
     QSet<QString> problems;
     for (const QString& problem : reading.problems) {
         problems.insert(problem);
@@ -55,7 +59,8 @@ void AlarmRules::setServiceRunning(bool running)
     if (running)
         return;
     // The stop took every rig offline: no popup per rig, no outage to time.
-    m_queued.removeIf([](const AlarmNotice& n) { return n.kind == AlarmKind::Offline; });
+    m_queued.removeIf([](const Queued& q) { return q.notice.kind == AlarmKind::Offline; });
+    m_deferred.clear();
     m_faultCheck = false;
     m_faultRaised = false;
     m_sawOnline = false;
@@ -71,35 +76,46 @@ void AlarmRules::onOnline(RigKey key)
 {
     m_sawOnline = true;
     m_outages.remove(key);
-    queue(AlarmNotices::online(nameOf(key), m_clock.now()));
+    queue(AlarmNotices::online(nameOf(key), m_clock.now()), key);
 }
 
 void AlarmRules::onOffline(RigKey key)
 {
     const QDateTime now = m_clock.now();
-    queue(AlarmNotices::offline(nameOf(key), now));
+    queue(AlarmNotices::offline(nameOf(key), now), key);
     m_outages.insert(key, now);
-    if (!m_outageTimer) {
-        m_outageTimer = new QTimer(this);
-        m_outageTimer->setInterval(OutageCheckMs);
-        connect(m_outageTimer, &QTimer::timeout, this, &AlarmRules::checkOutages);
+    ensureTimer(m_outageTimer, &AlarmRules::checkOutages);
+}
+
+void AlarmRules::ensureTimer(QTimer*& timer, void (AlarmRules::*check)())
+{
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setInterval(OutageCheckMs);
+        connect(timer, &QTimer::timeout, this, check);
     }
-    if (!m_outageTimer->isActive())
-        m_outageTimer->start();
+    if (!timer->isActive())
+        timer->start();
 }
 
 void AlarmRules::onSilent(RigKey key)
 {
     // The silence check pushed this rig already: it is no outage to time.
     const QString name = nameOf(key);
-    queue(AlarmNotices::silent(name, m_clock.now()));
-    m_silentNames.append(name);
+    queue(AlarmNotices::silent(name, m_clock.now()), key);
+    const RigRecord* rig = m_registry.find(key);
+    if (rig && settled(*rig, rig->outtime)) {
+        m_silentNames.append(name);
+        if (!m_silentSources.contains(rig->IP))
+            m_silentSources.append(rig->IP);
+    }
 }
 
 void AlarmRules::onRemoved(RigKey key)
 {
     m_rigs.remove(key);
     m_outages.remove(key);
+    m_deferred.removeIf([key](const Held& h) { return h.key == key; });
 }
 
 void AlarmRules::onOnlineCount(int count)
@@ -133,8 +149,28 @@ void AlarmRules::checkOutages()
     for (const RigKey key : due) {
         const RigRecord* rig = m_registry.find(key);
         if (rig && !rig->online)
-            raise(AlarmNotices::longOffline(nameOf(key), now));
+            raise(AlarmNotices::longOffline(nameOf(key), now), key);
     }
+}
+
+void AlarmRules::checkSettling()
+{
+    const QDateTime now = m_clock.now();
+    QList<Held> due;
+    m_deferred.removeIf([&](const Held& h) {
+        const RigRecord* rig = m_registry.find(h.key);
+        // Gone, on another connection, or out of the alarm: nothing to push.
+        if (!rig || !rig->online || rig->onlineSince != h.since || !stillAlarming(h.key, h.notice))
+            return true;
+        if (!settled(*rig, now))
+            return false;
+        due.append(h);
+        return true;
+    });
+    if (m_deferred.isEmpty() && m_settleTimer)
+        m_settleTimer->stop();
+    for (const Held& h : due)
+        m_push->push(h.notice);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,8 +208,9 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
         const bool hot = r.value > limit;
         if (hot && !watch.hot.contains(r.gpu)) {
             watch.hot.insert(r.gpu);
-            raise(AlarmNotices::temperature(rigDisplayName(rig), r.gpu, r.text.toString(), limit,
-                                            m_clock.now()));
+            queue(AlarmNotices::temperature(rigDisplayName(rig), r.gpu, r.text.toString(), limit,
+                                            m_clock.now()),
+                  rig.key);
         } else if (!hot && watch.hot.remove(r.gpu)) {
             m_log.add(AlarmNotices::temperatureRecovered(rigDisplayName(rig), r.gpu, r.text.toString()));
         }
@@ -194,8 +231,9 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
         const bool slow = r.value < *limit;
         if (slow && !watch.slow.contains(r.gpu)) {
             watch.slow.insert(r.gpu);
-            raise(AlarmNotices::hashrate(rigDisplayName(rig), r.gpu, r.text.toString(), unit.toString(),
-                                         *limit, m_clock.now()));
+            queue(AlarmNotices::hashrate(rigDisplayName(rig), r.gpu, r.text.toString(), unit.toString(),
+                                         *limit, m_clock.now()),
+                  rig.key);
         } else if (!slow && watch.slow.remove(r.gpu)) {
             m_log.add(AlarmNotices::hashrateRecovered(rigDisplayName(rig), r.gpu, r.text.toString(),
                                                       unit.toString()));
@@ -206,9 +244,12 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
 // ---------------------------------------------------------------------------
 // Delivery
 
-void AlarmRules::queue(AlarmNotice notice)
+// Every notice waits for the end of the registry's change, so that they reach
+// the operator in the order their events happened (a rig that comes online
+// hot: first its Online notice, then its Temperature one).
+void AlarmRules::queue(AlarmNotice notice, RigKey key)
 {
-    m_queued.append(std::move(notice));
+    m_queued.append(Queued{std::move(notice), key});
     postFlush();
 }
 
@@ -223,19 +264,24 @@ void AlarmRules::postFlush()
 void AlarmRules::flush()
 {
     m_flushPosted = false;
-    const QList<AlarmNotice> notices = std::exchange(m_queued, {});
+    const QList<Queued> notices = std::exchange(m_queued, {});
     const QStringList silent = std::exchange(m_silentNames, {});
-    for (const AlarmNotice& notice : notices)
-        raise(notice);
-    if (!silent.isEmpty())
-        raise(AlarmNotices::silentPush(silent, m_clock.now()));
+    const QStringList silentSources = std::exchange(m_silentSources, {});
+    for (const Queued& q : notices)
+        raise(q.notice, q.key);
+    if (!silent.isEmpty()) {
+        AlarmNotice push = AlarmNotices::silentPush(silent, m_clock.now());
+        push.sources = silentSources;
+        push.alarms = int(silent.size());
+        raise(push);
+    }
     if (std::exchange(m_faultCheck, false) && m_running && m_registry.onlineCount() == 0 && !m_faultRaised) {
         m_faultRaised = true;
         raise(AlarmNotices::monitorFault(m_clock.now()));
     }
 }
 
-void AlarmRules::raise(AlarmNotice notice)
+void AlarmRules::raise(AlarmNotice notice, RigKey key)
 {
     // The connection popups have their own switches; the GPU ones are on
     // whenever their threshold is. Pushes follow no popup switch.
@@ -271,7 +317,50 @@ void AlarmRules::raise(AlarmNotice notice)
         }
     }
     if (notice.hasPush() && m_push)
+        pushOrHold(std::move(notice), key);
+}
+
+void AlarmRules::pushOrHold(AlarmNotice notice, RigKey key)
+{
+    if (key == 0) {
         m_push->push(notice);
+        return;
+    }
+    const RigRecord* rig = m_registry.find(key);
+    if (!rig)
+        return;
+    notice.sources = QStringList{rig->IP};
+    if (notice.kind == AlarmKind::LongOffline) {
+        // The outage of a rig that was never settled is no alarm for the phone.
+        if (settled(*rig, rig->outtime))
+            m_push->push(notice);
+        return;
+    }
+    if (!rig->online)
+        return;
+    if (settled(*rig, m_clock.now())) {
+        m_push->push(notice);
+        return;
+    }
+    m_deferred.append(Held{key, rig->onlineSince, std::move(notice)});
+    ensureTimer(m_settleTimer, &AlarmRules::checkSettling);
+}
+
+bool AlarmRules::settled(const RigRecord& rig, const QDateTime& until) const
+{
+    return rig.onlineSince.isValid() && rig.onlineSince.secsTo(until) >= m_settleSeconds;
+}
+
+bool AlarmRules::stillAlarming(RigKey key, const AlarmNotice& notice) const
+{
+    const auto it = m_rigs.constFind(key);
+    if (it == m_rigs.cend())
+        return false;
+    if (notice.kind == AlarmKind::Temperature)
+        return it->hot.contains(notice.gpu);
+    if (notice.kind == AlarmKind::Hashrate)
+        return it->slow.contains(notice.gpu);
+    return true;
 }
 
 QString AlarmRules::nameOf(RigKey key) const

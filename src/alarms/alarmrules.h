@@ -49,6 +49,13 @@ public:
     // Raises LongOffline for outages older than LongOfflineSeconds; the rules'
     // own timer runs it every OutageCheckMs while there are outages.
     void checkOutages();
+    // Pushes the GPU alarms held back while their rigs settled, for rigs that
+    // have now been online for the settling time (推送服务/上线稳定秒数) and
+    // are still in the alarm; the rules' own timer runs it every
+    // OutageCheckMs while any wait. Popup and sound never wait.
+    void checkSettling();
+    // GPU alarms whose push waits for the rig to settle.
+    int pushesWaiting() const { return int(m_deferred.size()); }
 
     const AlarmConfig& config() const { return m_config; }
     // GPU texts read (pattern-matched) so far: a report whose GPU text is the
@@ -74,13 +81,22 @@ private:
     void readGpus(RigKey key);
     void checkTemperatures(RigWatch& watch, const RigRecord& rig);
     void checkHashrates(RigWatch& watch, const RigRecord& rig);
-    void queue(AlarmNotice notice);
+    // key: the rig the notice is about, 0 for none.
+    void queue(AlarmNotice notice, RigKey key = 0);
     void postFlush();
     void flush();
-    void raise(AlarmNotice notice);
+    void raise(AlarmNotice notice, RigKey key = 0);
+    // A rig's push goes once the rig has been online for the settling time:
+    // a rig that came and went sooner (or is still settling) is no reason to
+    // wake the operator, and a host on the LAN could spend the day's messages.
+    void pushOrHold(AlarmNotice notice, RigKey key);
+    bool settled(const RigRecord& rig, const QDateTime& until) const;
+    bool stillAlarming(RigKey key, const AlarmNotice& notice) const;
+    void ensureTimer(QTimer*& timer, void (AlarmRules::*check)());
     QString nameOf(RigKey key) const;
 
     RigRegistry& m_registry;
+    Settings& m_store;
     AlarmSettings m_settings;
     const Clock& m_clock;
     RunLog& m_log;
@@ -89,6 +105,7 @@ private:
     WindowMinimised m_windowMinimised;
 
     AlarmConfig m_config;
+    int m_settleSeconds = 0;
     QSet<QString> m_toldProblems; // settings problems already in the run log
     QHash<RigKey, RigWatch> m_rigs;
     quint64 m_gpuTextsRead = 0;
@@ -96,13 +113,26 @@ private:
     // Online, offline and silent notices wait for the end of the registry's
     // change (the event loop's next turn): one silence check's rigs make one
     // push, and a service stop can take back the offline notices it caused.
-    QList<AlarmNotice> m_queued;
-    QStringList m_silentNames;
+    struct Queued {
+        AlarmNotice notice;
+        RigKey key = 0;
+    };
+    QList<Queued> m_queued;
+    QStringList m_silentNames; // of settled rigs: the silence push
+    QStringList m_silentSources;
     bool m_faultCheck = false;
     bool m_flushPosted = false;
 
     QHash<RigKey, QDateTime> m_outages; // offline since
     QTimer* m_outageTimer = nullptr;
+
+    struct Held {
+        RigKey key = 0;
+        QDateTime since; // the connection it waits on
+        AlarmNotice notice;
+    };
+    QList<Held> m_deferred;
+    QTimer* m_settleTimer = nullptr;
 
     bool m_running = false;
     bool m_sawOnline = false; // a rig was online since the service started

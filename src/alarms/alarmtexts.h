@@ -73,6 +73,8 @@ inline const QString HashrateRemark = QStringLiteral("矿机算力异常，请�
 inline const QString MonitorFaultFirst = QStringLiteral("监控故障告警");
 inline const QString MonitorFaultContent = QStringLiteral("监控端在线矿机数为0，可能监控端网络出现故障。");
 inline const QString MonitorFaultRemark = QStringLiteral("请检测监控端");
+// A push that gathers more notices than it names: behind the parts named, the number of all.
+inline const QString GatheredMore = QStringLiteral("等%1项");
 
 // Run log: a notice is logged as title (or push first line) + this + its text on one line.
 inline const QString LogSeparator = QStringLiteral("：");

@@ -1,5 +1,6 @@
 #include "alarms/pushchannel.h"
 
+#include "alarms/alarmnotice.h"
 #include "alarms/pushconfig.h"
 #include "alarms/pushreplies.h"
 #include "alarms/pushrequests.h"
@@ -12,6 +13,7 @@
 #include "web/webclient.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -130,12 +132,98 @@ void PushChannel::push(const AlarmNotice& notice)
 {
     if (!notice.hasPush() || (!m_associating && !m_binding.associated()))
         return;
-    // More than a day's messages waiting: the rest could not go today anyway.
-    // One beyond the cap is let in, so that the cap message is told.
-    if (qsizetype(m_queue.size()) > dailyLimit(PushConfig::read(m_settings)))
-        return;
-    m_queue.push_back(Job{notice, {}, false});
+    if (m_gathering.size() >= MaxGathered)
+        return holdBack(notice.alarms);
+    m_gathering.append(notice);
+    if (!m_gatherTimer) {
+        m_gatherTimer = new QTimer(this);
+        m_gatherTimer->setSingleShot(true);
+        connect(m_gatherTimer, &QTimer::timeout, this, &PushChannel::releaseGathered);
+    }
+    if (!m_gatherTimer->isActive())
+        m_gatherTimer->start(m_gatherMs);
+}
+
+void PushChannel::releaseGathered()
+{
+    rollDay();
+    const PushConfig config = PushConfig::read(m_settings);
+    const int limit = dailyLimit(config);
+    const int share = config.sourceShare(limit);
+    // One message per kind and limit, in the order of their first notice.
+    QList<QList<AlarmNotice>> groups;
+    QHash<QString, qsizetype> groupOf;
+    for (AlarmNotice& notice : std::exchange(m_gathering, {})) {
+        const QString key = QString::number(int(notice.kind)) + u'|' + notice.limit;
+        const auto it = groupOf.constFind(key);
+        if (it == groupOf.cend()) {
+            groupOf.insert(key, groups.size());
+            groups.append(QList<AlarmNotice>{std::move(notice)});
+        } else {
+            groups[*it].append(std::move(notice));
+        }
+    }
+    for (const QList<AlarmNotice>& group : std::as_const(groups)) {
+        QList<AlarmNotice> going;
+        for (const AlarmNotice& notice : group) {
+            const bool overShare =
+                !notice.sources.isEmpty() && std::all_of(notice.sources.cbegin(), notice.sources.cend(),
+                                                         [&](const QString& source) {
+                                                             return m_sourceSent.value(source) >= share;
+                                                         });
+            if (!overShare) {
+                going.append(notice);
+                continue;
+            }
+            holdBack(notice.alarms);
+            for (const QString& source : notice.sources) {
+                if (!m_sourceTold.contains(source)) {
+                    m_sourceTold.insert(source);
+                    m_log.add(PushTexts::SourceShareReached.arg(source).arg(share));
+                }
+            }
+        }
+        if (going.isEmpty())
+            continue;
+        const AlarmNotice message = AlarmNotices::gathered(going);
+        // More than a day's messages waiting: the rest could not go today anyway.
+        if (qsizetype(m_queue.size()) > limit) {
+            holdBack(message.alarms);
+            continue;
+        }
+        for (const QString& source : message.sources)
+            ++m_sourceSent[source];
+        m_queue.push_back(Job{message, {}, false, false});
+    }
     sendNext();
+}
+
+void PushChannel::rollDay()
+{
+    m_cap.count(); // moves the cap to today
+    if (m_budgetDay == m_cap.date())
+        return;
+    m_budgetDay = m_cap.date();
+    m_sourceSent.clear();
+    m_sourceTold.clear();
+    m_heldBack = 0;
+}
+
+void PushChannel::holdBack(int alarms)
+{
+    rollDay();
+    m_heldBack += alarms;
+}
+
+int PushChannel::heldBack()
+{
+    rollDay();
+    return m_heldBack;
+}
+
+QString PushChannel::summaryText(int limit)
+{
+    return PushTexts::CapReached.arg(limit) + PushTexts::HeldBack.arg(heldBack());
 }
 
 void PushChannel::sendNext()
@@ -147,10 +235,12 @@ void PushChannel::sendNext()
         }
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        if (job.capText.isEmpty()) {
+        if (!job.summary) {
             const int limit = dailyLimit(PushConfig::read(m_settings));
             const int sent = m_cap.count();
-            if (sent >= limit) {
+            // The last of the day's messages is kept for the summary.
+            if (sent >= limit - 1) {
+                holdBack(job.notice.alarms);
                 // Told once a day, also when the cap was lowered below today's count.
                 if (!m_cap.capTold())
                     tellCapReached(limit);
@@ -167,10 +257,10 @@ void PushChannel::tellCapReached(int limit)
 {
     const QString text = PushTexts::CapReached.arg(limit);
     m_log.add(text);
-    // The one message beyond the cap, once a day.
+    // The day's last message, once a day. It goes after the notices waiting
+    // now, so that the number it names counts them too.
     m_cap.markCapTold();
-    if (!PushConfig::read(m_settings).customerAddress.isEmpty())
-        m_queue.push_front(Job{{}, text, false});
+    m_queue.push_back(Job{{}, {}, false, true});
 }
 
 void PushChannel::withToken()
@@ -203,6 +293,19 @@ void PushChannel::onToken(const WebAnswer& answer)
 void PushChannel::sendCurrent()
 {
     const PushConfig config = PushConfig::read(m_settings);
+    if (m_current.summary && m_current.capText.isEmpty() && m_current.notice.first.isEmpty()) {
+        // A customer-service text where the service has one, else a template message.
+        const QString text = summaryText(dailyLimit(config));
+        if (!config.customerAddress.isEmpty()) {
+            m_current.capText = text;
+        } else {
+            AlarmNotice& n = m_current.notice;
+            n.time = m_clock.now();
+            n.first = PushTexts::SummaryFirst;
+            n.content = text;
+            n.remark = PushTexts::SummaryRemark;
+        }
+    }
     const bool cap = !m_current.capText.isEmpty();
     const QByteArray json =
         cap ? PushRequests::customerMessage(m_binding.openId, m_current.capText, config.customerAccount)
@@ -222,10 +325,9 @@ void PushChannel::onSent(const WebAnswer& answer)
     const QString code = PushReplies::errCode(answer.text());
     if (code == u"0"_s) {
         // The cap message has its line already; only its failure is news.
-        if (m_current.capText.isEmpty()) {
+        if (!m_current.summary)
             m_log.add(PushTexts::Sent);
-            m_cap.add();
-        }
+        m_cap.add();
         return finishCurrent();
     }
     if (isTokenError(code)) {

@@ -6,13 +6,17 @@
 #include "alarms/pushbinding.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <deque>
 #include <optional>
 
 class Clock;
+class QTimer;
 class RunLog;
 class Settings;
 class WebClient;
@@ -28,6 +32,12 @@ struct WebAnswer;
 // a token is fetched or a message is on its way wait for it, and so do those
 // that arrive while an association runs. The access token, the openid and the
 // access key never reach the run log or the log file.
+//
+// The day's messages are budgeted so that no one host can spend them: the
+// notices that arrive within GatherMs go as one message per kind, naming all
+// their rigs; the rigs of one source address may use their share of the day
+// (推送服务/单地址占比); and the cap's last message is a summary that says
+// how many alarms were held back.
 class PushChannel : public QObject, public PushSink {
     Q_OBJECT
 public:
@@ -35,6 +45,10 @@ public:
     static constexpr int TokenMarginSeconds = 5 * 60;
     // expires_in when the token reply gives none.
     static constexpr int DefaultTokenSeconds = 7200;
+    // Notices arriving within this long of the first go together.
+    static constexpr int GatherMs = 3000;
+    // Notices gathered at most; more within one gathering are held back.
+    static constexpr int MaxGathered = 10000;
 
     // programFolder holds lanmai.ini; machineId is the PC's "code".
     PushChannel(Settings& settings, WebClient& web, const Clock& clock, RunLog& log,
@@ -53,8 +67,12 @@ public:
 
     // Sends the notice's push texts, or lets it wait for the one before it.
     void push(const AlarmNotice& notice) override;
-    // Messages not yet answered (waiting or on their way).
-    int waiting() const { return int(m_queue.size()) + (m_busy ? 1 : 0); }
+    // Messages not yet answered (gathering, waiting or on their way).
+    int waiting() const { return int(m_gathering.size() + m_queue.size()) + (m_busy ? 1 : 0); }
+    // Tests gather for less long.
+    void setGatherMs(int ms) { m_gatherMs = ms; }
+    // Alarms held back today by the shares and the cap.
+    int heldBack();
 
 signals:
     void associationChanged();
@@ -64,6 +82,7 @@ private:
         AlarmNotice notice; // a template message
         QString capText;    // else the customer-service message with this text
         bool retried = false;
+        bool summary = false; // the cap's summary: its text is made when it goes
     };
 
     void onLookup(const WebAnswer& answer, quint64 attempt);
@@ -71,6 +90,10 @@ private:
     void endAssociation();
     int dailyLimit(const PushConfig& config) const;
 
+    void releaseGathered();
+    void rollDay();
+    void holdBack(int alarms);
+    QString summaryText(int limit);
     void sendNext();
     void tellCapReached(int limit);
     void withToken();
@@ -103,6 +126,15 @@ private:
     QString m_token;
     QDateTime m_tokenUntil;
     QString m_sentToken; // the current message went with it
+
+    QList<AlarmNotice> m_gathering;
+    QTimer* m_gatherTimer = nullptr;
+    int m_gatherMs = GatherMs;
+    // Today's messages by source address (in memory: a restart gives each its share again).
+    QHash<QString, int> m_sourceSent;
+    QSet<QString> m_sourceTold; // their share's run-log line went today
+    int m_heldBack = 0;
+    QDate m_budgetDay;
 
     std::deque<Job> m_queue;
     Job m_current;

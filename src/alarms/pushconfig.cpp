@@ -2,13 +2,15 @@
 
 #include "base/settings.h"
 
+#include <algorithm>
+
 namespace {
 
-int numberOr(const Settings& settings, const SettingKey& key, int fallback, int max)
+int numberOr(const Settings& settings, const SettingKey& key, int fallback, int max, int min = 1)
 {
     bool ok = false;
     const int value = settings.value(key).trimmed().toInt(&ok);
-    return ok && value >= 1 && value <= max ? value : fallback;
+    return ok && value >= min && value <= max ? value : fallback;
 }
 
 } // namespace
@@ -31,5 +33,12 @@ PushConfig PushConfig::read(const Settings& settings)
     c.customerAccount = settings.value(K::PushCustomerAccount).trimmed();
     c.dailyCap = numberOr(settings, K::PushDailyCap, DefaultDailyCap, MaxDailyCap);
     c.rigUploadMinutes = numberOr(settings, K::PushRigMinutes, DefaultRigUploadMinutes, MaxRigUploadMinutes);
+    c.settleSeconds = numberOr(settings, K::PushSettleSeconds, DefaultSettleSeconds, MaxSettleSeconds, 0);
+    c.sourceSharePercent = numberOr(settings, K::PushSourceShare, DefaultSourceSharePercent, 100);
     return c;
+}
+
+int PushConfig::sourceShare(int dailyLimit) const
+{
+    return std::max(1, dailyLimit * sourceSharePercent / 100);
 }

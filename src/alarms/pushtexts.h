@@ -74,6 +74,14 @@ inline const QString RegisterFailedNote = QStringLiteral("微信绑定：提交�
 // Run log.
 inline const QString AssociationFailed = QStringLiteral("启动微信关联失败，失败码：");
 inline const QString CapReached = QStringLiteral("超过每日微信发送%1条上限，不能继续发送，0点后恢复。");
+// The day's last message, behind CapReached: the alarms held back today.
+inline const QString HeldBack = QStringLiteral("今日另有%1条告警未推送，详情请查看监控端运行日志。");
+// That message as a template message, where no customer-service address is set.
+inline const QString SummaryFirst = QStringLiteral("告警推送已达上限");
+inline const QString SummaryRemark = QStringLiteral("0点后恢复推送");
+// Once a day per address: its rigs have used their share ("%1": address, "%2": messages).
+inline const QString SourceShareReached =
+    QStringLiteral("来自 %1 的矿机今日已用完微信告警份额（%2条），其余告警只记入日志。");
 inline const QString Sent = QStringLiteral("微信告警发送成功。");
 inline const QString SendFailed = QStringLiteral("微信告警发送失败，错误为：");
 // The push channel's own lines when a service answers badly or not at all;

@@ -19,7 +19,7 @@
 MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
     : settings(QDir(options.dataDir).filePath(ProgramFiles::Config),
                ProgramFolder::installSettingsPath(QCoreApplication::applicationDirPath())),
-      logFile(QDir(options.dataDir).filePath(ProgramFiles::Log)), runLog(clock),
+      logFile(QDir(options.dataDir).filePath(ProgramFiles::Log), LogFile::limits(settings)), runLog(clock),
       service(settings, runLog, prompter, clock, io, options.linkPort),
       metrics(service.registry(), service.link())
 {

@@ -2,6 +2,9 @@
 
 #include "base/cp936.h"
 #include "base/printabletext.h"
+#include "base/settings.h"
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -9,9 +12,23 @@
 #include <QFileInfo>
 #endif
 
-LogFile::LogFile(QString path, qint64 maxBytes)
-    : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_maxBytes(maxBytes), m_file(m_path)
+LogFile::LogFile(QString path, qint64 maxBytes, int keep)
+    : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_maxBytes(maxBytes),
+      m_keep(std::max(1, keep)), m_file(m_path)
 {}
+
+LogFile::Limits LogFile::limits(const Settings& settings)
+{
+    const auto number = [&settings](const SettingKey& key, int min, int max, int fallback) {
+        bool ok = false;
+        const int value = settings.value(key).trimmed().toInt(&ok);
+        return ok && value >= min && value <= max ? value : fallback;
+    };
+    Limits limits;
+    limits.maxBytes = qint64(number(SettingKeys::LogFileMiB, 1, 1024, int(MaxBytes >> 20))) << 20;
+    limits.keep = number(SettingKeys::LogFileKeep, 1, 99, KeepFiles);
+    return limits;
+}
 
 QByteArray LogFile::formatLine(const QDateTime& time, const QString& text)
 {
@@ -80,9 +97,14 @@ bool LogFile::isStillInPlace()
 void LogFile::rotate()
 {
     m_file.close();
-    const QString older = m_path + QStringLiteral(".1");
-    QFile::remove(older);
-    // When the old file cannot be moved aside, keep writing to it rather than
+    const auto old = [this](int n) { return m_path + u'.' + QString::number(n); };
+    // Each old file moves one place up; the oldest makes room.
+    QFile::remove(old(m_keep));
+    for (int n = m_keep - 1; n >= 1; --n) {
+        if (QFile::exists(old(n)))
+            QFile::rename(old(n), old(n + 1));
+    }
+    // When the file cannot be moved aside, keep writing to it rather than
     // lose entries; the next entry tries again.
-    QFile::rename(m_path, older);
+    QFile::rename(m_path, old(1));
 }

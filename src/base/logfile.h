@@ -5,14 +5,27 @@
 #include <QString>
 
 // LanmaiMonitor.log: one CP936 line per entry, "yyyy-MM-dd hh:mm:ss<TAB>text",
-// line breaks inside a text written as " / ". Rotated to ".1" past MaxBytes.
+// line breaks inside a text written as " / ". Past maxBytes it is rotated:
+// ".1" is the newest old file, up to ".<keep>"; the oldest beyond goes.
 // A file that cannot be written is reported once (failed()) and retried on
 // the next entry; it never throws or blocks the caller for long.
+class Settings;
+
 class LogFile {
 public:
     static constexpr qint64 MaxBytes = 10 * 1024 * 1024;
+    static constexpr int KeepFiles = 5;
 
-    explicit LogFile(QString path, qint64 maxBytes = MaxBytes);
+    struct Limits {
+        qint64 maxBytes = MaxBytes;
+        int keep = KeepFiles;
+    };
+    // 日志文件大小 (MiB, 1–1024) and 日志文件个数 (1–99) of section 监控器;
+    // absent or out of range: the defaults.
+    static Limits limits(const Settings& settings);
+
+    explicit LogFile(QString path, qint64 maxBytes = MaxBytes, int keep = KeepFiles);
+    LogFile(QString path, Limits limits) : LogFile(std::move(path), limits.maxBytes, limits.keep) {}
 
     bool append(const QDateTime& time, const QString& text);
     // True after the last append failed.
@@ -29,6 +42,7 @@ private:
     QString m_path;
     QByteArray m_nativePath;
     qint64 m_maxBytes;
+    int m_keep;
     QFile m_file;
     qint64 m_size = 0; // of the open file
     bool m_failed = false;

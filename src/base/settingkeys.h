@@ -112,6 +112,16 @@ inline const SettingKey PushCustomerAccount{SectionPush, QStringLiteral("客服�
 inline const SettingKey PushDailyCap{SectionPush, QStringLiteral("每日上限")};
 inline const SettingKey PushRigMinutes{SectionPush, QStringLiteral("上传间隔")};
 
+// Limits against floods from the LAN (docs/alarms.md, docs/push-service.md, docs/architecture.md).
+// 推送服务: seconds a rig must be online before its alarms are pushed (default 70: one report
+// interval and 60 s), and the share of the daily cap one source address may use (percent, default 20).
+inline const SettingKey PushSettleSeconds{SectionPush, QStringLiteral("上线稳定秒数")};
+inline const SettingKey PushSourceShare{SectionPush, QStringLiteral("单地址占比")};
+// 监控器: size of LanmaiMonitor.log before it is rotated (MiB, default 10) and the rotated files
+// kept beside it (LanmaiMonitor.log.1 … .N, default 5).
+inline const SettingKey LogFileMiB{SectionMonitor, QStringLiteral("日志文件大小")};
+inline const SettingKey LogFileKeep{SectionMonitor, QStringLiteral("日志文件个数")};
+
 // 收益工具: where the profit tools fetch prices and yields (the installation
 // supplies them; docs/profit-tools.md). Each is a base address, "https://host"
 // with an optional path prefix; the tools add their paths and queries.

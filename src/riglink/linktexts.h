@@ -82,6 +82,9 @@ inline const QString NoteNoHistory = QStringLiteral("，未找到历史记录");
 // online already (a copied agent); it gets a row of its own. The pcid follows.
 inline const QString NoteDuplicateIdentity = QStringLiteral("，与在线矿机标识相同，单独显示：pcid:");
 inline const QString NoteNeverSpoke = QStringLiteral("，三分钟内没有数据，已断开");
+// Run log, at most once a minute per source address: connections from it that
+// closed without ever saying which rig they are ("%1": the address, "%2": how many).
+inline const QString InvalidConnections = QStringLiteral("来自 %1 的连接未报告矿机身份即断开：%2 个无效连接");
 
 // The link's own notes (run log); the peer's IP follows.
 inline const QString LineTooLong = QStringLiteral("数据行超过64KB，已断开连接：");

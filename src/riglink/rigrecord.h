@@ -42,6 +42,7 @@ struct RigRecord {
     ConnectionId handle = 0; // current connection; 0 while offline
     QDateTime outtime;       // when the rig went offline
     QDateTime time;          // last data
+    QDateTime onlineSince;   // when the current (or last) connection came up
     QString GPU;
     QString miner;
     QString speed;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr qint64 SilenceMs = qint64(RigRegistry::SilenceSeconds) * 1000;
@@ -147,9 +148,9 @@ void RigRegistry::endChange()
 
 void RigRegistry::onConnected(const LinkEvent& event)
 {
-    const Pending pending{m_clock.now(), event.peerIp, m_nextId++};
-    m_pending.insert(event.connection, pending);
-    emit logNote(LinkTexts::NoteUp + QString::number(pending.id) + LinkTexts::NoteEnd);
+    // Its note waits for its first report: a connection that never says who
+    // it is leaves no lines, only a count (reportInvalid).
+    m_pending.insert(event.connection, Pending{m_clock.now(), event.peerIp, m_nextId++});
 }
 
 void RigRegistry::onStatus(const LinkEvent& event)
@@ -157,7 +158,7 @@ void RigRegistry::onStatus(const LinkEvent& event)
     if (const auto it = m_byConnection.constFind(event.connection); it != m_byConnection.cend()) {
         Entry* entry = &m_records.at(*it);
         if (entry->awaitingIdentity && !rawValue(event.status, StatusField::Pcid).isEmpty()) {
-            entry->awaitingIdentity = false;
+            releaseHeld(*entry);
             if (const RigKey old = findOffline(QString(), *event.status.value(StatusField::Pcid)))
                 entry = &takeOver(*entry, old);
         }
@@ -187,8 +188,7 @@ void RigRegistry::onConfig(const LinkEvent& event)
 void RigRegistry::onDisconnected(const LinkEvent& event)
 {
     if (const auto pending = m_pending.constFind(event.connection); pending != m_pending.cend()) {
-        emit logNote(LinkTexts::NoteDown + QString::number(pending->id) + LinkTexts::NoteOut +
-                     noteTime(m_clock.now()) + LinkTexts::NoteEnd);
+        countInvalid(pending->ip);
         m_pending.erase(pending);
         return;
     }
@@ -197,9 +197,13 @@ void RigRegistry::onDisconnected(const LinkEvent& event)
         return;
     Entry& entry = m_records.at(*it);
     goOffline(entry);
-    emit logEntry(nameOf(entry.record) + LinkTexts::WentOffline);
-    emit logNote(LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
-                 noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
+    if (entry.awaitingIdentity) {
+        countInvalid(entry.record.IP);
+    } else {
+        emit logEntry(nameOf(entry.record) + LinkTexts::WentOffline);
+        emit logNote(LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
+                     noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
+    }
     emit rigOffline(entry.record.key);
     expireIfNameless(entry.record.key);
 }
@@ -213,6 +217,45 @@ void RigRegistry::expireIfNameless(RigKey key)
         return;
     erase(key);
     emit rigRemoved(key);
+}
+
+void RigRegistry::say(Entry& entry, bool runLog, const QString& text)
+{
+    if (entry.awaitingIdentity) {
+        entry.held.append({runLog, text});
+    } else if (runLog) {
+        emit logEntry(text);
+    } else {
+        emit logNote(text);
+    }
+}
+
+void RigRegistry::releaseHeld(Entry& entry)
+{
+    entry.awaitingIdentity = false;
+    for (const auto& [runLog, text] : std::exchange(entry.held, {})) {
+        if (runLog)
+            emit logEntry(text);
+        else
+            emit logNote(text);
+    }
+}
+
+void RigRegistry::countInvalid(const QString& ip)
+{
+    if (m_invalid.isEmpty())
+        m_invalidSince = m_clock.now();
+    ++m_invalid[ip];
+    ++m_invalidTotal;
+}
+
+void RigRegistry::reportInvalid(bool always)
+{
+    if (m_invalid.isEmpty() || (!always && m_invalidSince.secsTo(m_clock.now()) < InvalidSummarySeconds))
+        return;
+    for (auto it = m_invalid.cbegin(); it != m_invalid.cend(); ++it)
+        emit logEntry(LinkTexts::InvalidConnections.arg(it.key()).arg(it.value()));
+    m_invalid.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +292,7 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
         countNewRig(pending.ip);
     if (!created) {
         entry = &m_records.at(old);
+        emit logNote(up + QString::number(pending.id) + LinkTexts::NoteEnd);
         emit logNote(up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
                      QString::number(pending.id) + LinkTexts::NoteEnd);
     } else {
@@ -257,17 +301,19 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
         entry->record.key = key;
         entry->awaitingIdentity = hardware.isEmpty() && pcid.isEmpty();
         m_order.push_back(key);
+        say(*entry, false, up + QString::number(pending.id) + LinkTexts::NoteEnd);
         QString note = up + QString::number(pending.id) + LinkTexts::NoteEnd + LinkTexts::NoteNoHistory;
         // Two live connections claim one rig (a copied agent): both stay, each on its own row.
         if (!pcid.isEmpty() && hasOnline(pcid))
             note += LinkTexts::NoteDuplicateIdentity + pcid;
-        emit logNote(note);
+        say(*entry, false, note);
     }
     markOnline(*entry);
     RigRecord& record = entry->record;
     record.ID = pending.id;
     record.handle = connection;
     record.IP = pending.ip;
+    record.onlineSince = pending.since;
     record.online = true;
     if (!hardware.isEmpty() && record.hardwareAddress != hardware) {
         if (!record.hardwareAddress.isEmpty())
@@ -280,7 +326,7 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
     const RigState next = fillReport(*entry, report);
     if (created)
         emit rigAdded(record.key);
-    emit logEntry(LinkTexts::MinerLabel + nameOf(record) + LinkTexts::CameOnline);
+    say(*entry, true, LinkTexts::MinerLabel + nameOf(record) + LinkTexts::CameOnline);
     setState(*entry, next);
     emit rigOnline(record.key);
     return entry;
@@ -306,6 +352,7 @@ RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
     record.handle = from.handle;
     record.IP = from.IP;
     record.time = from.time;
+    record.onlineSince = from.onlineSince;
     record.online = true;
     recount(entry);
     m_byConnection.insert(from.handle, old);
@@ -368,7 +415,7 @@ void RigRegistry::setState(Entry& entry, RigState state)
     touch(entry);
     emit rigStateChanged(record.key, previous, state);
     if (state == RigState::Stopped)
-        emit logEntry(LinkTexts::MinerLabel + nameOf(record) + LinkTexts::StoppedMining);
+        say(entry, true, LinkTexts::MinerLabel + nameOf(record) + LinkTexts::StoppedMining);
 }
 
 void RigRegistry::goOffline(Entry& entry)
@@ -571,6 +618,7 @@ QList<RigKey> RigRegistry::checkSilence()
 {
     beginChange();
     const QDateTime now = m_clock.now();
+    reportInvalid(false);
     QList<RigKey> silent;
     for (const RigKey key : m_order) {
         const RigRecord& record = m_records.at(key).record;
@@ -581,7 +629,10 @@ QList<RigKey> RigRegistry::checkSilence()
         Entry& entry = m_records.at(key);
         const ConnectionId connection = entry.record.handle;
         goOffline(entry);
-        emit logEntry(LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
+        if (entry.awaitingIdentity)
+            countInvalid(entry.record.IP);
+        else
+            emit logEntry(LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
         emit rigSilent(key);
         // Closing makes the agent connect anew; its events for the old connection are ignored.
         ++m_silenceCloses;
@@ -622,6 +673,8 @@ void RigRegistry::markAllOffline()
     }
     for (const RigKey key : nameless)
         expireIfNameless(key);
+    // The service stops: what was counted is told now, not lost.
+    reportInvalid(true);
     endChange();
 }
 

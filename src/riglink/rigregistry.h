@@ -33,6 +33,9 @@ public:
     // New rigs (rows with an identity) one source address may add per hour;
     // beyond it the address's new rigs get no row (docs/protocol.md).
     void setNewRigsPerAddressPerHour(int budget);
+    // Connections that never said which rig they are are not logged one by
+    // one; each source address gets one line for them at most this often.
+    static constexpr int InvalidSummarySeconds = 60;
 
     explicit RigRegistry(const Clock& clock, QObject* parent = nullptr);
 
@@ -46,6 +49,7 @@ public:
 
     void applyBatch(const LinkBatch& batch);
     // Marks rigs silent for more than SilenceSeconds; returns their keys.
+    // Also writes the summary of invalid connections once it is due.
     QList<RigKey> checkSilence();
     // Every connection is gone (service stopped): all rigs go offline.
     void markAllOffline();
@@ -65,6 +69,8 @@ public:
     // for their address's budget, since the registry was made.
     quint64 evictedRows() const { return m_evictedRows; }
     quint64 budgetRefusals() const { return m_budgetRefusals; }
+    // Connections that closed without saying which rig they are, since the registry was made.
+    quint64 invalidConnections() const { return m_invalidTotal; }
 
     // Removes an offline rig; an online one is kept and false returned.
     bool remove(RigKey key);
@@ -96,6 +102,9 @@ private:
         RigRecord record;
         quint64 stamp = 0;             // last change, to list each rig once per batch
         bool awaitingIdentity = false; // created before its rig said who it is
+        // Its notes (false) and run-log lines (true) while awaitingIdentity:
+        // written once the rig says who it is, dropped when it never does.
+        QList<std::pair<bool, QString>> held;
         // Its share of the totals: counted for a coin while online.
         bool counted = false;
         QString countedCoin;
@@ -148,6 +157,13 @@ private:
     void unrank(Entry& entry);
     // Removes an offline row that never learnt its rig's identity.
     void expireIfNameless(RigKey key);
+    // A run-log line (entry) or note, held while the row has no identity.
+    void say(Entry& entry, bool runLog, const QString& text);
+    void releaseHeld(Entry& entry);
+    // A connection from ip closed without an identity.
+    void countInvalid(const QString& ip);
+    // The invalid connections' lines, when a minute has passed (or always).
+    void reportInvalid(bool always);
     Entry& takeOver(Entry& temporary, RigKey old);
     void applyReport(Entry& entry, const StatusReport& report);
     // Stores what the report carries; returns the state it puts the rig in.
@@ -192,4 +208,7 @@ private:
     QDateTime m_episodeSince;
     quint64 m_evictedAtCheck = 0; // m_evictedRows at the last silence check
     QList<RigKey> m_changed;
+    QMap<QString, int> m_invalid; // by source address, since m_invalidSince
+    QDateTime m_invalidSince;
+    quint64 m_invalidTotal = 0;
 };

@@ -39,7 +39,12 @@ struct AlarmRecorder : AlarmPresenter, PushSink {
 // A registry fed with link events, the rules over it and their channels.
 // Settings are written before start(), as config.ini would hold them.
 struct AlarmFarm {
-    AlarmFarm() { settings.setFlag(SettingKeys::AlarmTaskbarOnly, false); }
+    AlarmFarm()
+    {
+        settings.setFlag(SettingKeys::AlarmTaskbarOnly, false);
+        // Pushes at once; the tests of settling set it back.
+        settings.setValue(SettingKeys::PushSettleSeconds, QStringLiteral("0"));
+    }
 
     void set(const SettingKey& key, const QString& value) { settings.setValue(key, value); }
     void start()

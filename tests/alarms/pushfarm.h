@@ -45,6 +45,8 @@ struct PushFarm {
     {
         channel.reset();
         channel = std::make_unique<PushChannel>(settings, web, clock, log, dir.path(), Code);
+        // Notices pushed in one turn still go together; tests need not wait for more.
+        channel->setGatherMs(0);
     }
     // Runs the association and waits until it is over.
     bool associate()

@@ -224,3 +224,29 @@ void AlarmPopupTest::noticesTogetherShowTheLastOnce()
     QCOMPARE(channel.popup()->findChild<QLabel*>(u"标签_弹窗"_s)->text(), u"rig500"_s);
     QTRY_COMPARE(readBytes(played), fx.path(u"ring500.mp3"_s).toUtf8() + "\n");
 }
+
+void AlarmPopupTest::oneRigsNoticesShownInOrder()
+{
+    AlarmFixture fx;
+    ManualClock clock;
+    RunLog log(clock);
+    AlarmSound sound(log, fx.path(u"no-soundcheck"_s));
+    PopupAndSound channel(fx.settings(), sound);
+
+    // A rig comes online already hot: both notices in one turn, after another rig's.
+    AlarmNotice other = notice(u"断线提示"_s, u"矿工：r0\r\n与监控器断开连接"_s);
+    other.rig = u"r0"_s;
+    AlarmNotice online = notice(u"上线提示"_s, u"r1\r\n上线"_s, 10, true, AlarmKind::Online);
+    online.rig = u"r1"_s;
+    AlarmNotice hot = notice(u"温度告警"_s, u"r1:GPU0，当前温度：95，高于预设温度：85"_s, 10, true,
+                             AlarmKind::Temperature);
+    hot.rig = u"r1"_s;
+    for (const AlarmNotice& n : {other, online, hot})
+        channel.present(n);
+
+    QTRY_VERIFY(channel.popup() && channel.popup()->isVisible());
+    const auto title = [&channel] { return channel.popup()->findChild<QLabel*>(u"标签_标题"_s)->text(); };
+    QCOMPARE(title(), u"上线提示"_s);
+    QTRY_COMPARE(title(), u"温度告警"_s);
+    QCOMPARE(channel.popup()->findChild<QLabel*>(u"标签_弹窗"_s)->text(), hot.text);
+}

@@ -14,4 +14,5 @@ private slots:
     void closePicture();
     void alwaysOnTopRemembered();
     void noticesTogetherShowTheLastOnce();
+    void oneRigsNoticesShownInOrder();
 };

@@ -386,3 +386,69 @@ void AlarmRulesTest::serviceStopRaisesNothing()
     QVERIFY(farm.recorder.pushed.isEmpty());
     QCOMPARE(farm.log.entries().size(), logged);
 }
+
+void AlarmRulesTest::onlineHotShowsBothInOrder()
+{
+    AlarmFarm farm;
+    farm.settings.setFlag(K::AlarmOnline, true);
+    farm.start();
+    farm.connect(1, u"r1"_s, u"ETH"_s, u"GPU0[95℃（60）,30.000Mh/s]"_s);
+
+    QStringList titles;
+    for (const AlarmNotice& n : farm.recorder.shown)
+        titles << n.title;
+    QCOMPARE(titles, (QStringList{u"上线提示"_s, u"温度告警"_s}));
+}
+
+void AlarmRulesTest::pushWaitsForTheRigToSettle_data()
+{
+    QTest::addColumn<QString>("then"); // what the rig does 30 s after it came online hot
+    QTest::addColumn<bool>("pushed");
+
+    QTest::newRow("stays hot") << u"hot"_s << true;
+    QTest::newRow("cools down") << u"cool"_s << false;
+    QTest::newRow("leaves") << u"leaves"_s << false;
+}
+
+void AlarmRulesTest::pushWaitsForTheRigToSettle()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, pushed);
+
+    AlarmFarm farm;
+    farm.settings.setValue(K::PushSettleSeconds, QString()); // the default: 70 s
+    farm.start();
+    farm.connect(9, u"other"_s); // keeps the farm from falling to 0 online
+    const QString hot = u"GPU0[95℃（60）,30.000Mh/s]"_s;
+    farm.connect(1, u"r1"_s, u"ETH"_s, hot);
+    // Popup and sound do not wait.
+    QCOMPARE(textsOf(farm.recorder.shown, AlarmKind::Temperature).size(), 1);
+    QVERIFY(farm.recorder.pushed.isEmpty());
+
+    farm.clock.advance(30);
+    if (then == u"cool")
+        farm.report(1, u"GPU0[60℃（60）,30.000Mh/s]"_s);
+    else if (then == u"leaves")
+        farm.drop(1);
+    else
+        farm.report(1, u"GPU0[96℃（60）,30.000Mh/s]"_s);
+    farm.rules->checkSettling();
+    QVERIFY(farm.recorder.pushed.isEmpty());
+
+    farm.clock.advance(39);
+    farm.rules->checkSettling();
+    QVERIFY(farm.recorder.pushed.isEmpty());
+    farm.clock.advance(1);
+    farm.rules->checkSettling();
+    QCOMPARE(farm.recorder.pushedContents(),
+             pushed ? QStringList{u"r1，GPU0：目前温度为95\\n高于预设温度:85"_s} : QStringList{});
+    QCOMPARE(farm.recorder.pushed.size(), pushed ? 1 : 0);
+    if (pushed)
+        QCOMPARE(farm.recorder.pushed.first().sources, QStringList{u"10.0.0.1"_s});
+
+    // A rig that left before it settled: its outage is no push either.
+    farm.clock.advance(200);
+    farm.rules->checkOutages();
+    QCOMPARE(farm.recorder.pushed.size(), pushed ? 1 : 0);
+    QCOMPARE(farm.rules->pushesWaiting(), 0);
+}

@@ -20,4 +20,7 @@ private slots:
     void taskbarGate();
     void monitorFaultOncePerEpisode();
     void serviceStopRaisesNothing();
+    void onlineHotShowsBothInOrder();
+    void pushWaitsForTheRigToSettle_data();
+    void pushWaitsForTheRigToSettle();
 };

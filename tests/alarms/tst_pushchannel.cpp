@@ -1,9 +1,13 @@
 #include "tst_pushchannel.h"
 
 #include "alarms/alarmnotice.h"
+#include "alarms/alarmrules.h"
+#include "alarms/pushconfig.h"
 #include "alarms/pushtexts.h"
 #include "base/inifile.h"
 #include "pushfarm.h"
+#include "riglink/protocol.h"
+#include "riglink/rigregistry.h"
 #include "web/webtexts.h"
 
 #include <QJsonDocument>
@@ -326,6 +330,7 @@ void PushChannelTest::noticesWaitInOrder()
     QVERIFY(associated.wait());
     QVERIFY(QTest::qWaitFor([&farm] { return farm.service.tokensIssued() == 1; }));
     farm.channel->push(hot(u"b"_s));
+    QCoreApplication::processEvents(); // b goes on its own
     farm.channel->push(hot(u"c"_s));
     QCOMPARE(farm.channel->waiting(), 3);
     QVERIFY(farm.settle());
@@ -345,13 +350,14 @@ void PushChannelTest::dailyCapUntilMidnight()
     farm.clock.set(QDateTime(QDate(2026, 12, 16), QTime(23, 50)));
     QVERIFY(farm.associate());
     for (const QString& rig : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
-        farm.channel->push(hot(rig));
-    QVERIFY(farm.settle());
+        QVERIFY(farm.pushAndSettle(hot(rig)));
 
     const QString capText = u"超过每日微信发送3条上限，不能继续发送，0点后恢复。"_s;
-    QCOMPARE(farm.service.templateMessages().size(), 3);
-    QCOMPARE(farm.logTexts(), (QStringList{PushTexts::Sent, PushTexts::Sent, PushTexts::Sent, capText}));
-    // The phone hears it once, from the customer-service account.
+    // Two alarms, and the day's last message is kept for the summary.
+    QCOMPARE(farm.service.templateMessages().size(), 2);
+    QCOMPARE(farm.logTexts(), (QStringList{PushTexts::Sent, PushTexts::Sent, capText}));
+    // The phone hears it once, from the customer-service account, with the
+    // alarms held back until it went.
     QCOMPARE(farm.service.customerMessages().size(), 1);
     const QByteArray body = farm.service.customerMessages().first();
     QVERIFY(body.startsWith(PushTexts::CustomerOpen.toUtf8() + PushFarm::OpenId.toUtf8() +
@@ -359,9 +365,9 @@ void PushChannelTest::dailyCapUntilMidnight()
     const QJsonObject told = QJsonDocument::fromJson(body).object();
     QCOMPARE(told[u"touser"].toString(), PushFarm::OpenId);
     QCOMPARE(told[u"msgtype"].toString(), u"text"_s);
-    QCOMPARE(told[u"text"].toObject()[u"content"].toString(), capText);
+    QCOMPARE(told[u"text"].toObject()[u"content"].toString(), capText + PushTexts::HeldBack.arg(1));
     QCOMPARE(told[u"customservice"].toObject()[u"kf_account"].toString(), farm.service.customerAccount);
-    // Three messages, and the cap told.
+    // Three messages, the summary among them, and the cap told.
     QCOMPARE(countFileValue(farm, u"date"_s), u"2026-12-16"_s);
     QCOMPARE(countFileValue(farm, u"count"_s), u"3"_s);
     QCOMPARE(countFileValue(farm, u"told"_s), u"1"_s);
@@ -372,7 +378,7 @@ void PushChannelTest::dailyCapUntilMidnight()
     farm.open();
     QVERIFY(farm.associate());
     QVERIFY(farm.pushAndSettle(hot(u"g"_s)));
-    QCOMPARE(farm.service.templateMessages().size(), 3);
+    QCOMPARE(farm.service.templateMessages().size(), 2);
     QCOMPARE(farm.service.customerMessages().size(), 1);
     QCOMPARE(farm.logCount(capText), 1);
 
@@ -391,13 +397,13 @@ void PushChannelTest::serviceCount_data()
     QTest::addColumn<int>("nub");
     QTest::addColumn<int>("max");
     QTest::addColumn<int>("cap");  // 每日上限
-    QTest::addColumn<int>("sent"); // of five notices
+    QTest::addColumn<int>("sent"); // of five notices; the last slot is the summary's
     QTest::addColumn<int>("limit");
 
-    QTest::newRow("service counted more") << -1 << 98 << 100 << 100 << 2 << 100;
-    QTest::newRow("monitor counted more") << 99 << 5 << 100 << 100 << 1 << 100;
-    QTest::newRow("service's limit lower") << -1 << 0 << 2 << 100 << 2 << 2;
-    QTest::newRow("own cap lower") << 3 << 0 << 100 << 4 << 1 << 4;
+    QTest::newRow("service counted more") << -1 << 98 << 100 << 100 << 1 << 100;
+    QTest::newRow("monitor counted more") << 99 << 5 << 100 << 100 << 0 << 100;
+    QTest::newRow("service's limit lower") << -1 << 0 << 2 << 100 << 1 << 2;
+    QTest::newRow("own cap lower") << 3 << 0 << 100 << 4 << 0 << 4;
     QTest::newRow("cap lowered below today's count") << 10 << 0 << 100 << 4 << 0 << 4;
 }
 
@@ -420,13 +426,136 @@ void PushChannelTest::serviceCount()
     farm.service.dailyMax = max;
     QVERIFY(farm.associate());
     for (int i = 0; i < 5; ++i)
-        farm.channel->push(hot(QString::number(i)));
-    QVERIFY(farm.settle());
+        QVERIFY(farm.pushAndSettle(hot(QString::number(i))));
     QCOMPARE(farm.service.templateMessages().size(), sent);
     QCOMPARE(farm.logCount(PushTexts::CapReached.arg(limit)), 1);
     QCOMPARE(farm.service.customerMessages().size(), 1);
-    QCOMPARE(countFileValue(farm, u"count"_s), QString::number(std::max(limit, stored)));
+    // The summary counts too (beyond the cap when the cap was lowered below the count).
+    QCOMPARE(countFileValue(farm, u"count"_s), QString::number(std::max(limit, stored + 1)));
     QCOMPARE(countFileValue(farm, u"told"_s), u"1"_s);
+}
+
+// The day's budget.
+
+namespace {
+
+LinkEvent linkEvent(LinkEvent::Kind kind, ConnectionId connection, const QString& ip = {})
+{
+    LinkEvent e;
+    e.kind = kind;
+    e.connection = connection;
+    e.peerIp = ip;
+    return e;
+}
+
+LinkEvent report(ConnectionId connection, const QString& name, int temperature)
+{
+    LinkEvent e = linkEvent(LinkEvent::Kind::Status, connection);
+    e.status = parseStatus(u"<矿工:%1><总算力:30><GPU:GPU0[%2℃（60）,30.000Mh/s]><币种:ETH><KH:A><code:>"
+                           "{%pcid:PC-%1!}"_s.arg(name)
+                               .arg(temperature)
+                               .toStdString());
+    return e;
+}
+
+} // namespace
+
+void PushChannelTest::hostileHostCannotSpendTheDay()
+{
+    PushFarm farm;
+    QVERIFY(farm.started);
+    QVERIFY(farm.associate());
+    RigRegistry registry(farm.clock);
+    AlarmRules rules(registry, farm.settings, farm.clock, farm.log, nullptr, farm.channel.get(), {});
+    rules.setServiceRunning(true);
+    const auto apply = [&](const LinkBatch& batch) {
+        registry.applyBatch(batch);
+        QCoreApplication::processEvents();
+    };
+    const int fakes = 130;
+    const QString hostile = u"192.168.1.66"_s;
+
+    // One host plays 130 hot rigs: one line each, then it closes them.
+    for (int i = 0; i < fakes; ++i) {
+        const ConnectionId c = ConnectionId(1 + i);
+        apply({linkEvent(LinkEvent::Kind::Connected, c, hostile), report(c, u"fake%1"_s.arg(i), 99),
+               linkEvent(LinkEvent::Kind::Disconnected, c)});
+    }
+    farm.clock.advance(200);
+    rules.checkSettling();
+    rules.checkOutages();
+    QVERIFY(farm.settle());
+    QCOMPARE(farm.service.templateMessages().size(), 0);
+
+    // Again, and this time the rigs stay and keep going hot and cool, all day long.
+    for (int i = 0; i < fakes; ++i) {
+        const ConnectionId c = ConnectionId(1000 + i);
+        apply({linkEvent(LinkEvent::Kind::Connected, c, hostile), report(c, u"fake%1"_s.arg(i), 99)});
+    }
+    for (int round = 0; round < 40; ++round) {
+        farm.clock.advance(71);
+        rules.checkSettling();
+        LinkBatch cool;
+        LinkBatch hot;
+        for (int i = 0; i < fakes; ++i) {
+            cool.push_back(report(ConnectionId(1000 + i), u"fake%1"_s.arg(i), 60));
+            hot.push_back(report(ConnectionId(1000 + i), u"fake%1"_s.arg(i), 99));
+        }
+        apply(cool);
+        apply(hot);
+        QVERIFY(farm.settle());
+    }
+    const int share = 100 * PushConfig::DefaultSourceSharePercent / 100;
+    const int spent = int(farm.service.templateMessages().size());
+    QCOMPARE(spent, share);
+    // One message names many rigs.
+    QVERIFY(contents(farm.service.templateMessages()).first().contains(u"等130项"_s));
+    QCOMPARE(farm.logCount(PushTexts::SourceShareReached.arg(hostile).arg(share)), 1);
+
+    // A real rig elsewhere goes hot once it has settled: the phone hears of it.
+    apply({linkEvent(LinkEvent::Kind::Connected, 5000, u"10.0.0.7"_s), report(5000, u"real"_s, 60)});
+    farm.clock.advance(PushConfig::DefaultSettleSeconds + 1);
+    apply({report(5000, u"real"_s, 99)});
+    QVERIFY(farm.settle());
+    QCOMPARE(farm.service.templateMessages().size(), spent + 1);
+    QCOMPARE(contents(farm.service.templateMessages()).last(), u"real，GPU0：目前温度为99\n高于预设温度:85"_s);
+}
+
+void PushChannelTest::gatheredAndShared()
+{
+    // Notices of one moment make one message per kind, in the silent push's form;
+    // the last message of the day is the summary of what was held back.
+    PushFarm farm;
+    QVERIFY(farm.started);
+    farm.settings.setValue(K::PushDailyCap, u"3"_s);
+    farm.settings.setValue(K::PushCustomerAddress, QString());
+    QVERIFY(farm.associate());
+    const auto from = [](AlarmNotice n, const QString& source) {
+        n.sources = {source};
+        return n;
+    };
+    farm.channel->push(from(hot(u"a"_s), u"10.0.0.1"_s));
+    farm.channel->push(from(hot(u"b"_s), u"10.0.0.2"_s));
+    farm.channel->push(from(AlarmNotices::longOffline(u"c"_s, Raised), u"10.0.0.3"_s));
+    farm.channel->push(from(AlarmNotices::longOffline(u"d"_s, Raised), u"10.0.0.3"_s));
+    QVERIFY(farm.settle());
+    QCOMPARE(contents(farm.service.templateMessages()),
+             (QStringList{u"a，GPU0：目前温度为90、b，GPU0：目前温度为90\n高于预设温度:85"_s,
+                          u"c、d，离线时间已经超过3分钟"_s}));
+
+    // The cap of 3: the third message is the summary, with every alarm held back.
+    farm.channel->push(from(hot(u"e"_s), u"10.0.0.4"_s));
+    QVERIFY(farm.settle());
+    farm.channel->push(from(hot(u"f"_s), u"10.0.0.4"_s));
+    QVERIFY(farm.settle());
+    const QList<QJsonObject> messages = farm.service.templateMessages();
+    QCOMPARE(messages.size(), 3);
+    const QJsonObject data = messages.last()[u"data"].toObject();
+    QCOMPARE(data[u"first"].toObject()[u"value"].toString(), PushTexts::SummaryFirst);
+    QCOMPARE(data[u"content"].toObject()[u"value"].toString(),
+             PushTexts::CapReached.arg(3) + PushTexts::HeldBack.arg(1));
+    QCOMPARE(farm.channel->heldBack(), 2);
+    QCOMPARE(countFileValue(farm, u"count"_s), u"3"_s);
 }
 
 // Bad replies.

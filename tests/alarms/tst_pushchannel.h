@@ -19,6 +19,8 @@ private slots:
     void dailyCapUntilMidnight();
     void serviceCount_data();
     void serviceCount();
+    void hostileHostCannotSpendTheDay();
+    void gatheredAndShared();
     void badReplies_data();
     void badReplies();
 };

@@ -42,6 +42,7 @@ private slots:
     void logLineFormat_data();
     void logLineFormat();
     void logFileRotates();
+    void logFileKeepsOldFiles();
     void logFileFailureReportedOnce();
     void runLogCap();
     void runLogNoteGoesToFileOnly();

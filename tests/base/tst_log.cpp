@@ -7,6 +7,7 @@
 #include "base/printabletext.h"
 #include "base/programfiles.h"
 #include "base/runlog.h"
+#include "base/settings.h"
 #include "support/manualclock.h"
 #include "support/testfiles.h"
 
@@ -71,7 +72,7 @@ void TestBase::logFileRotates()
     QTemporaryDir dir;
     const QString path = dir.filePath(ProgramFiles::Log);
     const qint64 lineBytes = LogFile::formatLine(Noon, u"条目 00"_s).size();
-    LogFile log(path, lineBytes * 3);
+    LogFile log(path, lineBytes * 3, 1);
     for (int i = 0; i < 8; ++i)
         QVERIFY(log.append(Noon, u"条目 %1"_s.arg(i, 2, 10, QLatin1Char('0'))));
 
@@ -83,7 +84,7 @@ void TestBase::logFileRotates()
     QVERIFY(!log.failed());
 
     // A new LogFile continues the existing file rather than starting afresh.
-    LogFile reopened(path, lineBytes * 3);
+    LogFile reopened(path, lineBytes * 3, 1);
     QVERIFY(reopened.append(Noon, u"条目 08"_s));
     QCOMPARE(fileLines(path).size(), 3);
     QVERIFY(reopened.append(Noon, u"条目 09"_s));
@@ -94,6 +95,34 @@ void TestBase::logFileRotates()
     QVERIFY(QFile::remove(path));
     QVERIFY(reopened.append(Noon, u"条目 10"_s));
     QCOMPARE(fileLines(path), QList<QString>{line.arg(u"10"_s)});
+}
+
+void TestBase::logFileKeepsOldFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(ProgramFiles::Log);
+    const qint64 lineBytes = LogFile::formatLine(Noon, u"条目 00"_s).size();
+    // Two entries a file, the file and five old ones: the newest twelve entries.
+    LogFile log(path, lineBytes * 2, 5);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(log.append(Noon, u"条目 %1"_s.arg(i, 2, 10, QLatin1Char('0'))));
+    const QString line = u"2026-03-07 12:05:09\t条目 %1"_s;
+    QCOMPARE(fileLines(path), (QList<QString>{line.arg(u"18"_s), line.arg(u"19"_s)}));
+    QCOMPARE(fileLines(path + u".1"_s), (QList<QString>{line.arg(u"16"_s), line.arg(u"17"_s)}));
+    QCOMPARE(fileLines(path + u".5"_s), (QList<QString>{line.arg(u"08"_s), line.arg(u"09"_s)}));
+    QVERIFY(!QFile::exists(path + u".6"_s));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 6);
+
+    // The settings name the size in MiB and the number of old files.
+    Settings settings(dir.filePath(ProgramFiles::Config), dir.filePath(ProgramFiles::Install));
+    QCOMPARE(LogFile::limits(settings).maxBytes, qint64(10) << 20);
+    QCOMPARE(LogFile::limits(settings).keep, 5);
+    QVERIFY(settings.setValue(SettingKeys::LogFileMiB, u"2"_s));
+    QVERIFY(settings.setValue(SettingKeys::LogFileKeep, u"9"_s));
+    QCOMPARE(LogFile::limits(settings).maxBytes, qint64(2) << 20);
+    QCOMPARE(LogFile::limits(settings).keep, 9);
+    QVERIFY(settings.setValue(SettingKeys::LogFileKeep, u"0"_s));
+    QCOMPARE(LogFile::limits(settings).keep, 5);
 }
 
 void TestBase::logFileFailureReportedOnce()

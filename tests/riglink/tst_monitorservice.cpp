@@ -21,12 +21,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct Service {
-    explicit Service(quint16 port = 0) : service(settings, log, prompter, clock, io, port)
+    explicit Service(quint16 port = 0, qint64 logBytes = LogFile::MaxBytes)
+        : file(dir.filePath(u"LanmaiMonitor.log"_s), logBytes), service(settings, log, prompter, clock, io, port)
     {
         log.setLogFile(&file);
     }
@@ -55,7 +60,7 @@ struct Service {
     QTemporaryDir dir;
     ManualClock clock;
     Settings settings{dir.filePath(u"config.ini"_s), dir.filePath(u"install.ini"_s)};
-    LogFile file{dir.filePath(u"LanmaiMonitor.log"_s)};
+    LogFile file;
     RunLog log{clock};
     RecordingPrompter prompter;
     IoThread io;
@@ -189,4 +194,58 @@ void MonitorServiceTest::hardwareIdentitySetting()
     s.settings.setFlag(SettingKeys::Diskless, false);
     QVERIFY(!s.service.hardwareIdentity());
     QVERIFY(!s.service.registry().hardwareIdentity());
+}
+
+void MonitorServiceTest::tagOnlyFloodKeepsTheLog()
+{
+    // Small files, so that a flood that is written line by line would rotate
+    // the marker out of all six of them many times over.
+    Service s(0, 32 * 1024);
+    QVERIFY(s.service.start());
+    const QString marker = u"洪水之前的标记"_s;
+    s.log.add(marker);
+    QTcpSocket rig;
+    QVERIFY(s.connectRig(rig, "<矿工:rig-01><总算力:30><code:>{%pcid:PC1!}\n"));
+
+    // Thousands of connections that send a tag and close, a hundred at a time.
+    const int flood = 3000;
+    const int batch = 100;
+    for (int done = 0; done < flood; done += batch) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < batch; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, s.service.port());
+            socket->write("<KH:A>\n");
+            sockets.push_back(std::move(socket));
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) {
+                    return socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0;
+                });
+            },
+            20000));
+        // Each has a row while it is open: the monitor has seen its line.
+        QVERIFY(QTest::qWaitFor([&] { return s.service.registry().size() == 1 + batch; }, 20000));
+        for (const auto& socket : sockets)
+            socket->disconnectFromHost();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return s.service.registry().invalidConnections() == quint64(done + batch); }, 20000));
+    }
+    QCOMPARE(s.service.registry().size(), 1);
+
+    // A minute on, the silence check tells them in one line.
+    s.clock.advance(61);
+    s.service.checkSilence();
+    const QString told = u"来自 127.0.0.1 的连接未报告矿机身份即断开：%1 个无效连接"_s.arg(flood);
+    QVERIFY2(s.texts().contains(told), qPrintable(s.texts().join(u'\n')));
+    QString files;
+    for (const QString& suffix : {u""_s, u".1"_s, u".2"_s, u".3"_s, u".4"_s, u".5"_s}) {
+        QFile f(s.file.path() + suffix);
+        if (f.open(QIODevice::ReadOnly))
+            files += Cp936::decode(f.readAll());
+    }
+    QVERIFY(files.contains(marker));
+    QVERIFY(files.contains(told));
+    QVERIFY(files.contains(u"矿工：rig-01 / 上线"_s));
 }

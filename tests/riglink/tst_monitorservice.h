@@ -12,4 +12,5 @@ private slots:
     void rigsFlowIntoRegistryAndLog();
     void silentRigIsDisconnected();
     void hardwareIdentitySetting();
+    void tagOnlyFloodKeepsTheLog();
 };

@@ -96,7 +96,8 @@ void RigRegistryTest::firstStatusCreatesRecord()
     f.apply({connected(1, u"10.0.0.5"_s)});
     // A peer that has said nothing is no rig yet.
     QCOMPARE(f.registry.size(), 0);
-    QCOMPARE(f.notes, QStringList{u"Up{ID:1}"_s});
+    // Its note waits until it says who it is.
+    QVERIFY(f.notes.isEmpty());
 
     f.clock.advance(5);
     f.apply({status(1, "<矿工:rig-01><总算力:30.5|1200><Shares:10|2><币种:ETH><KH:N><code:>"
@@ -121,7 +122,7 @@ void RigRegistryTest::firstStatusCreatesRecord()
     QCOMPARE(rig->state, RigState::Mining);
     QCOMPARE(f.registry.onlineCount(), 1);
     QCOMPARE(f.log, QStringList{u"矿工：rig-01\r\n上线"_s});
-    QCOMPARE(f.notes.last(), u"Up{ID:1}，未找到历史记录"_s);
+    QCOMPARE(f.notes, (QStringList{u"Up{ID:1}"_s, u"Up{ID:1}，未找到历史记录"_s}));
 }
 
 void RigRegistryTest::laterReportUpdatesFields_data()
@@ -169,7 +170,7 @@ void RigRegistryTest::states_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("stoppedTexts");
 
-    const QByteArray mining = "<矿工:r><总算力:30><code:>";
+    const QByteArray mining = "<矿工:r><总算力:30><code:>{%pcid:P!}";
     QTest::newRow("mining") << QByteArrayList{mining} << RigState::Mining << QString() << 0;
     QTest::newRow("identity, no figures yet")
         << QByteArrayList{"<矿工:r><code:>{%pcid:P!}"} << RigState::WaitingData << u"等待数据"_s << 0;
@@ -540,7 +541,8 @@ void RigRegistryTest::namelessRowLeavesWhenOffline_data()
 void RigRegistryTest::namelessRowLeavesWhenOffline()
 {
     // A row without a pcid can never be found again: each such connection
-    // would leave one for good. It goes when its rig goes, told like any other.
+    // would leave one for good. It goes when its rig goes; its lines are only
+    // counted, and told once a minute per address.
     QFETCH(QString, how);
     Fixture f;
     QSignalSpy offline(&f.registry, how == u"silent" ? &RigRegistry::rigSilent : &RigRegistry::rigOffline);
@@ -549,15 +551,25 @@ void RigRegistryTest::namelessRowLeavesWhenOffline()
     const RigKey nameless = f.online(2, "<矿工:b><总算力:1>");
     if (how == u"closed") {
         f.apply({disconnected(1), disconnected(2)});
-        QVERIFY(f.log.contains(u"b\r\n与监控器断开连接"_s));
+        QVERIFY(f.log.contains(u"a\r\n与监控器断开连接"_s));
+        QCOMPARE(f.registry.invalidConnections(), quint64(1));
+        f.clock.advance(RigRegistry::InvalidSummarySeconds);
+        f.registry.checkSilence();
     } else if (how == u"silent") {
         f.clock.advance(181);
+        f.registry.checkSilence();
+        QCOMPARE(f.registry.invalidConnections(), quint64(1));
+        f.clock.advance(RigRegistry::InvalidSummarySeconds);
         f.registry.checkSilence();
     } else {
         f.registry.markAllOffline();
     }
     QCOMPARE(keysOf(offline), (QList<RigKey>{named, nameless}));
     QCOMPARE(keysOf(removed), QList<RigKey>{nameless});
+    for (const QString& line : f.log + f.notes)
+        QVERIFY2(!line.contains(u"b\r\n"_s) && !line.contains(u"ID:2"_s), qPrintable(line));
+    if (how != u"stopped")
+        QVERIFY(f.log.contains(u"来自 10.0.0.2 的连接未报告矿机身份即断开：1 个无效连接"_s));
     QCOMPARE(f.registry.keys(), std::vector<RigKey>{named});
     QCOMPARE(f.registry.find(nameless), nullptr);
 }
