@@ -3,11 +3,11 @@
 #include "base/prompter.h"
 #include "help/helptexts.h"
 
-#include <algorithm>
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <algorithm>
 
 NoticeBoard::NoticeBoard(Prompter& prompter, QObject* parent, int rotateMs)
     : QObject(parent), m_prompter(prompter), m_timer(new QTimer(this))

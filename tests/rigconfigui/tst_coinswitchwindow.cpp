@@ -331,7 +331,8 @@ void CoinSwitchWindowTest::switchSends_data()
     // Nothing to switch: the operator is told why, in the message and the run log.
     QTest::newRow("XMR for NVIDIA rigs only")
         << u"XMR"_s << 3 << xmr << false << 0 << QString() << QString() << QStringList{u"N"_s, u"N"_s}
-        << QStringList() << QString() << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1、r2"_s}
+        << QStringList() << QString()
+        << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1、r2"_s}
         << QStringList{u"r1，币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s,
                        u"r2，币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s};
 }
@@ -399,9 +400,11 @@ void CoinSwitchWindowTest::refusalOutlivesTheWindow()
         if (widget->isVisible() && widget->windowTitle() == Title)
             window = widget;
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
     chooseCoin(window, u"XMR"_s);
     QTest::keyClicks(walletBox(window), TestAddresses::validWallet(u"XMR"_s));
+    // The operator clicks in the switch window: it is the active one.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window.data());
     click(window, u"按钮_一键切换币种"_s);
     QTRY_VERIFY(window.isNull());
 

@@ -86,8 +86,8 @@ QString clipped(const QLabel* label)
     const QString text = label->text();
     if (text.isEmpty() || !label->pixmap().isNull())
         return {};
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                      -label->margin());
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     const QFontMetrics metrics(label->font());
     QSize need;
     const bool rich = label->textFormat() == Qt::RichText ||
@@ -112,6 +112,9 @@ QString clipped(const QLabel* label)
             width = std::max(width, metrics.horizontalAdvance(line));
         need = QSize(width, int(lines.size()) * metrics.lineSpacing() - metrics.leading());
     }
+    // Cut short by the program itself: the label fits, the text does not.
+    if (text.contains(u'…'))
+        return u"%1 \"%2\": elided"_s.arg(label->objectName(), text);
     if (need.width() <= room.width() && need.height() <= room.height())
         return {};
     return u"%1 \"%2\": needs %3 × %4, has %5 × %6"_s.arg(label->objectName(), text)
@@ -126,11 +129,13 @@ QString titleClipped(const QMessageBox* box)
 {
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
-    const int need = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) +
-                     WidgetPrompter::TitleBarReserve;
+    const int need =
+        QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + WidgetPrompter::TitleBarReserve;
     if (need <= box->width())
         return {};
-    return u"title \"%1\": needs %2, the box is %3 wide"_s.arg(box->windowTitle()).arg(need).arg(box->width());
+    return u"title \"%1\": needs %2, the box is %3 wide"_s.arg(box->windowTitle())
+        .arg(need)
+        .arg(box->width());
 }
 
 // The monitor's console with its rig table and status bar, the chat group set.
@@ -139,8 +144,10 @@ struct Console {
         : settings(dir.filePath(u"config.ini"_s), writeInstall()), runLog(clock),
           service(settings, runLog, prompter, clock, io, 0), autostart(dir.filePath(u"autostart"_s))
     {
-        window.emplace(ConsoleContext{settings, runLog, prompter, service, autostart, u"/opt/rigmonitor"_s, {}});
-        table = new ConsoleTable(*window, ConsoleContext{settings, runLog, prompter, service, autostart, {}, {}});
+        window.emplace(
+            ConsoleContext{settings, runLog, prompter, service, autostart, u"/opt/rigmonitor"_s, {}});
+        table =
+            new ConsoleTable(*window, ConsoleContext{settings, runLog, prompter, service, autostart, {}, {}});
         window->show();
     }
     ~Console()
@@ -248,9 +255,9 @@ QList<QWidget*> coinSwitch(Scene& scene)
     scene.clock = std::make_unique<ManualClock>();
     scene.log = std::make_unique<RunLog>(*scene.clock);
     scene.recorder = std::make_unique<RecordingPrompter>();
-    scene.batch = std::make_unique<CommandBatch>(
-        [](RigKey) -> const RigRecord* { return nullptr; },
-        [](ConnectionId, const QByteArray&) { return false; }, *scene.log, *scene.recorder);
+    scene.batch = std::make_unique<CommandBatch>([](RigKey) -> const RigRecord* { return nullptr; },
+                                                 [](ConnectionId, const QByteArray&) { return false; },
+                                                 *scene.log, *scene.recorder);
     CoinSwitchWindow::open(nullptr, {}, *scene.batch, *scene.recorder);
     QList<QWidget*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -285,7 +292,8 @@ void TextRoomTest::initTestCase()
 {
     QFont font(CjkFamily, 9);
     if (QFontInfo(font).family() != CjkFamily)
-        QSKIP("the CJK font WenQuanYi Micro Hei is not installed (scripts/setup.sh installs fonts-wqy-microhei)");
+        QSKIP("the CJK font WenQuanYi Micro Hei is not installed (scripts/setup.sh installs "
+              "fonts-wqy-microhei)");
     QApplication::setFont(font);
 }
 
@@ -305,12 +313,12 @@ void TextRoomTest::textsFit_data()
         << Open([=](Scene& s) { return consoleWithNotice(s, notice(ReleaseSource::Program::EthEtc)); });
     QTest::newRow("理论收益: no connection")
         << Open([](Scene& s) { return priceYield(s, WebTexts::ErrorNoConnection); });
-    QTest::newRow("理论收益: timeouts") << Open([](Scene& s) { return priceYield(s, WebTexts::ErrorTimeout); });
+    QTest::newRow("理论收益: timeouts")
+        << Open([](Scene& s) { return priceYield(s, WebTexts::ErrorTimeout); });
     QTest::newRow("coin switch window") << Open([](Scene& s) { return coinSwitch(s); });
     QTest::newRow("about window") << Open([](Scene& s) { return about(s); });
-    QTest::newRow("message box: short text, long title") << Open([](Scene& s) {
-        return messageBox(s, CommandTexts::TitleGetConfig, CommandTexts::NothingTicked);
-    });
+    QTest::newRow("message box: short text, long title") << Open(
+        [](Scene& s) { return messageBox(s, CommandTexts::TitleGetConfig, CommandTexts::NothingTicked); });
     QTest::newRow("message box: short title and text")
         << Open([](Scene& s) { return messageBox(s, CommandTexts::TitleToTray, u"成功"_s); });
 }
