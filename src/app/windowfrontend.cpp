@@ -146,8 +146,8 @@ void wireHelp(MainWindow& window, Settings& settings, HelpShortcut& f1)
     f1.setTopic(ComparisonWindow::staticMetaObject.className(), QStringLiteral("帮助/outline_9.htm"));
 }
 
-// A new release takes the slogan's place in the status bar; a double-click
-// copies the download address of the one shown.
+// The current releases take the slogan's place in the status bar, in turn; a
+// double-click copies the download address of the one shown.
 void wireReleaseNotices(ReleaseCheck& releases, NoticeBoard& board, StatusPanels& panels)
 {
     QObject::connect(&releases, &ReleaseCheck::announced, &board, &NoticeBoard::show);

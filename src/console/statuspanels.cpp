@@ -4,6 +4,7 @@
 #include "console/tabletexts.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -59,11 +60,11 @@ QStringList StatusPanels::texts() const
     return out;
 }
 
-void StatusPanels::showNotice(const QString& text)
+void StatusPanels::showNotice(const QString& text, const QString& whole)
 {
     m_notice = text;
-    m_panels.last()->setToolTip(m_notice.isEmpty() ? m_slogan : m_notice);
-    elideSlogan();
+    m_panels.last()->setToolTip(m_notice.isEmpty() ? m_slogan : whole.isEmpty() ? m_notice : whole);
+    fitSlogan();
 }
 
 void StatusPanels::refresh()
@@ -84,19 +85,55 @@ void StatusPanels::fit(int index)
     label->setMinimumWidth(std::max(Widths[index], label->sizeHint().width()));
 }
 
-void StatusPanels::elideSlogan()
+namespace {
+
+// The text on two lines, broken after a comma or colon or at a blank where
+// the longer line is shortest; empty when no break gives two lines that fit.
+QString onTwoLines(const QString& text, const QFontMetrics& metrics, int room)
+{
+    QString best;
+    int bestWidth = room + 1;
+    for (qsizetype at = 1; at < text.size(); ++at) {
+        const QChar before = text.at(at - 1);
+        const bool afterMark = QStringView(u",，：:、").contains(before);
+        if (!afterMark && text.at(at) != u' ')
+            continue;
+        const QString first = text.left(at).trimmed();
+        const QString second = text.mid(at).trimmed();
+        const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + u'\n' + second;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void StatusPanels::fitSlogan()
 {
     QLabel* label = m_panels.last();
     const int room = std::max(label->contentsRect().width() - 2 * label->margin(), 0);
+    const QFontMetrics metrics = label->fontMetrics();
+    const QString& text = m_notice.isEmpty() ? m_slogan : m_notice;
+    if (metrics.horizontalAdvance(text) <= room) {
+        label->setText(text);
+        return;
+    }
+    if (const QString twoLines = onTwoLines(text, metrics, room); !twoLines.isEmpty()) {
+        label->setText(twoLines);
+        return;
+    }
     // The slogan keeps its chat-group number at the end; a notice its program and version at the start.
-    label->setText(m_notice.isEmpty() ? label->fontMetrics().elidedText(m_slogan, Qt::ElideLeft, room)
-                                      : label->fontMetrics().elidedText(m_notice, Qt::ElideRight, room));
+    label->setText(m_notice.isEmpty() ? metrics.elidedText(m_slogan, Qt::ElideLeft, room)
+                                      : metrics.elidedText(m_notice, Qt::ElideRight, room));
 }
 
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == m_panels.last())
-        elideSlogan();
+        fitSlogan();
     if (event->type() == QEvent::MouseButtonDblClick) {
         emit doubleClicked();
         return true;

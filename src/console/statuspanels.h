@@ -11,9 +11,12 @@ class QStatusBar;
 // online and the hashrate per coin of the online rigs) and the slogan with
 // the chat group. The designed widths are minimums: a panel whose text is
 // wider (a wider font, a large total) grows to fit it. The slogan takes the
-// room left and, when that is too little, loses its start rather than the
-// chat-group number. A notice (a new release) takes the slogan's place; a
-// double-click on the bar is taken here and announced.
+// room left; where one line is too short for it (a chat group set, at the
+// window's designed width) it takes two and the bar grows by a line. Only
+// where two lines are too short as well (a narrow window) it loses its start
+// rather than the chat-group number. A notice (a new release) takes the
+// slogan's place in the same way; a double-click on the bar is taken here
+// and announced.
 class StatusPanels final : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +30,9 @@ public:
     QLabel* panel(int index) const { return m_panels.value(index); }
     // What the panels say (the slogan or notice whole, however much of it fits).
     QStringList texts() const;
-    // Shows `text` in the slogan's place; an empty text brings the slogan back.
-    void showNotice(const QString& text);
+    // Shows `text` in the slogan's place, with `whole` (or `text`) as its
+    // tooltip; an empty text brings the slogan back.
+    void showNotice(const QString& text, const QString& whole = QString());
 
 signals:
     void doubleClicked();
@@ -39,7 +43,7 @@ protected:
 private:
     void refresh();
     void fit(int index);
-    void elideSlogan();
+    void fitSlogan();
 
     QStatusBar* m_bar;
     const FarmTotals& m_totals;

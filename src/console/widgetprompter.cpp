@@ -2,7 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -109,6 +114,16 @@ QMessageBox* WidgetPrompter::make(const Queue& queue, const Message& message)
     if (question) {
         box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
+    }
+    // A short message would give a box too narrow for its title, and the
+    // window manager cuts the title ("矿…置"): an empty row as wide as the
+    // title bar needs holds the box open.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int wanted = QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarReserve;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, std::max(grid->columnCount(), 1));
     }
     return box;
 }

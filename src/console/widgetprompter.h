@@ -16,6 +16,11 @@
 // exists, so the window is set later.
 class WidgetPrompter final : public Prompter {
 public:
+    // What a title bar takes beside its caption: the window icon, the
+    // buttons and the margins (the window manager draws them; this is room
+    // for the common ones). A box is at least its title's width plus this.
+    static constexpr int TitleBarReserve = 120;
+
     explicit WidgetPrompter(QWidget* parentWindow = nullptr);
 
     void setParentWindow(QWidget* window);

@@ -12,7 +12,7 @@
 
 using ReleaseSource::Program;
 
-QString ReleaseNotice::text() const
+QString ReleaseNotice::headline() const
 {
     QString words;
     switch (program) {
@@ -31,7 +31,12 @@ QString ReleaseNotice::text() const
     }
     if (address.isEmpty())
         return words + version;
-    return words + version + HelpTexts::NoticeInvitation + HelpTexts::NoticeAddress + address;
+    return words + version + HelpTexts::NoticeInvitation;
+}
+
+QString ReleaseNotice::text() const
+{
+    return address.isEmpty() ? headline() : headline() + HelpTexts::NoticeAddress + address;
 }
 
 ReleaseCheck::ReleaseCheck(const Settings& settings, WebClient& web, const RigRegistry& registry,

@@ -24,7 +24,9 @@ struct ReleaseNotice {
     QString address; // empty when the source gave no usable one
 
     // The program's words, the version and, with an address, the invitation
-    // to double-click and the address.
+    // to double-click: what the operator reads.
+    QString headline() const;
+    // The headline and, with an address, the address behind it.
     QString text() const;
 };
 

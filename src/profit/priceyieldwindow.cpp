@@ -90,7 +90,9 @@ PriceYieldWindow::PriceYieldWindow(QWidget* parent, const ProfitContext& context
 
     QLabel* explanation = label(this, u"标签_报价说明"_s, T::Explanation, QRect(13, 248, 984, 28));
     explanation->setWordWrap(true);
-    m_status = label(this, u"标签_获取状态"_s, QString(), QRect(13, 277, 600, 40));
+    // Under the table, across the window: with every service failing the
+    // line runs to two full widths, more than the room beside 数据更新于.
+    m_status = label(this, u"标签_获取状态"_s, QString(), QRect(5, 715, 1004, 35));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -73,6 +73,7 @@ CommandSpec spec(const CoinSwitchRequest& request)
         [coin = request.coin](const RigRecord& rig) { return !ConfigValues::coinFitsCard(coin, rig.card); },
         {.title = RefusedTitle,
          .refusal = NvidiaRefusesXmr,
+         .refusedSuffix = RigRefused,
          .okSuffix = RigSwitched,
          .failedSuffix = RigFailed,
          .summaryFailed = SummaryFailed}};

@@ -30,6 +30,8 @@ inline const QString Unsendable = QStringLiteral("批量切换币种的输入中
 // The batch: NVIDIA rigs cannot mine XMR; per-rig run-log texts; the summary.
 inline const QString RefusedTitle = QStringLiteral("选择币种错误");
 inline const QString NvidiaRefusesXmr = QStringLiteral("币种选择错误，当前矿机为N卡矿机，暂不支持XMR");
+// The run log names each refused rig: its miner name, then this.
+inline const QString RigRefused = QStringLiteral("，") + NvidiaRefusesXmr;
 inline const QString RigSwitched = QStringLiteral("，切换币种成功");
 inline const QString RigFailed = QStringLiteral("，切换币种失败");
 inline const QString SummaryFailed = QStringLiteral("切换币种失败");

@@ -33,14 +33,16 @@ void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, Comma
     label(window, u"标签_钱包"_s, Wallet, QRect(32, 112, 56, 24));
     QLineEdit* wallet = lineEdit(window, u"编辑框_钱包"_s, QRect(121, 110, 384, 24));
     QCheckBox* dual = checkBox(window, u"选择框_启动双挖"_s, Dual, QRect(121, 159, 80, 24));
-    label(window, u"标签_双挖币种"_s, DualCoin, QRect(32, 208, 80, 24));
+    // The three dual labels are wider than designed, up to the control they
+    // name: their texts need the room at 9 points.
+    label(window, u"标签_双挖币种"_s, DualCoin, QRect(32, 208, 88, 24));
     QComboBox* dcoin =
         comboBox(window, u"组合框_币种副"_s, ConfigValues::secondCoins(), QRect(121, 208, 135, 20));
-    label(window, u"标签_双挖权重"_s, DualWeight, QRect(283, 208, 56, 24));
+    label(window, u"标签_双挖权重"_s, DualWeight, QRect(283, 208, 70, 24));
     QLineEdit* weight = lineEdit(window, u"编辑框_双挖权重"_s, QRect(355, 208, 64, 24));
     weight->setValidator(new QIntValidator(1, 99, weight));
     weight->setMaxLength(2);
-    label(window, u"标签_双挖钱包"_s, DualWallet, QRect(32, 256, 56, 24));
+    label(window, u"标签_双挖钱包"_s, DualWallet, QRect(32, 256, 88, 24));
     QLineEdit* dwallet = lineEdit(window, u"编辑框_钱包副"_s, QRect(121, 256, 384, 24));
     QPushButton* go =
         button(window, u"按钮_一键切换币种"_s, ConfigTexts::SwitchCoin, QRect(318, 302, 88, 24));
@@ -77,8 +79,11 @@ void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, Comma
             prompter.warn(InputWrongTitle, wrong);
             return;
         }
-        batch.run(CoinSwitch::spec(request), targets);
+        // Closed first: the batch's refusal and summary are shown over a
+        // window that stays, not over this one, which takes them along when
+        // it goes.
         window->close();
+        batch.run(CoinSwitch::spec(request), targets);
     });
     QObject::connect(cancel, &QPushButton::clicked, window, &QWidget::close);
     present(window);

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -38,6 +39,7 @@ private slots:
     void f1OpensThePageOfTheWindowInUse();
     void aboutWindow();
     void doubleClickCopiesTheAddress();
+    void noticesTakeTurns();
 
 private:
     QTemporaryDir m_dir;
@@ -186,6 +188,42 @@ void HelpWindowsTest::doubleClickCopiesTheAddress()
     board.copyAddress();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"https://downloads.invalid/m"_s);
     QCOMPARE(prompter.texts(), QStringList{HelpTexts::AddressCopied + u"https://downloads.invalid/m"_s});
+}
+
+void HelpWindowsTest::noticesTakeTurns()
+{
+    using Program = ReleaseSource::Program;
+    RecordingPrompter prompter;
+    NoticeBoard board(prompter, nullptr, 20); // a turn of 20 ms in place of seconds
+    QSignalSpy shown(&board, &NoticeBoard::textChanged);
+    const ReleaseNotice monitor{Program::Monitor, u"4.6.2.0"_s, u"https://downloads.invalid/m"_s};
+    const ReleaseNotice agent{Program::EthEtc, u"2.1.0"_s, u"https://downloads.invalid/e"_s};
+    const ReleaseNotice zec{Program::Zec, u"3.0"_s, u"https://downloads.invalid/z"_s};
+    board.show(monitor);
+    board.show(agent);
+    board.show(zec);
+    // The newest shows at once: what the operator reads, and the address behind it.
+    QCOMPARE(shown.last(), (QVariantList{zec.headline(), zec.text()}));
+    QCOMPARE(zec.headline(), u"ZEC版本更新：V3.0 双击我，复制下载地址。"_s);
+
+    // Then every notice in turn; a double-click copies the one shown at that moment.
+    for (const ReleaseNotice& next : {monitor, agent, zec, monitor}) {
+        board.showNext();
+        QCOMPARE(board.shown().program, next.program);
+        QCOMPARE(shown.last(), (QVariantList{next.headline(), next.text()}));
+        board.copyAddress();
+        QCOMPARE(QGuiApplication::clipboard()->text(), next.address);
+        QCOMPARE(prompter.texts().last(), HelpTexts::AddressCopied + next.address);
+    }
+    // The turns come by themselves.
+    QTRY_COMPARE(board.shown().program, Program::EthEtc);
+
+    // A newer release of a program takes its older notice's place.
+    const ReleaseNotice newer{Program::Monitor, u"4.6.3.0"_s, u"https://downloads.invalid/m2"_s};
+    board.show(newer);
+    QCOMPARE(board.notices().size(), 3);
+    QCOMPARE(board.shown().version, newer.version);
+    QCOMPARE(shown.last(), (QVariantList{newer.headline(), newer.text()}));
 }
 
 QTEST_MAIN(HelpWindowsTest)

@@ -217,10 +217,12 @@ void CoinSwitchTest::batch_data()
     QTest::newRow("XMR skips NVIDIA rigs")
         << request(u"XMR"_s, u"4Ax"_s) << QStringList{u"A"_s, u"N"_s, u"A"_s, u"N"_s}
         << QStringList{u"r1"_s, u"r3"_s} << QList<QByteArray>{xmr, xmr}
-        << QStringList{refusal + u"\nr2、r4"_s} << QStringList{u"r1，切换币种成功"_s, u"r3，切换币种成功"_s};
+        << QStringList{refusal + u"\nr2、r4"_s}
+        << QStringList{u"r2，"_s + refusal, u"r4，"_s + refusal, u"r1，切换币种成功"_s,
+                       u"r3，切换币种成功"_s};
     QTest::newRow("XMR to NVIDIA rigs only")
         << request(u"XMR"_s, u"4Ax"_s) << QStringList{u"N"_s, u"N"_s} << QStringList() << QList<QByteArray>()
-        << QStringList{refusal + u"\nr1、r2"_s} << QStringList();
+        << QStringList{refusal + u"\nr1、r2"_s} << QStringList{u"r1，"_s + refusal, u"r2，"_s + refusal};
     QTest::newRow("ZEC by card")
         << request(u"ZEC"_s, u"t1x"_s) << QStringList{u"N"_s, u"A"_s} << QStringList{u"r1"_s, u"r2"_s}
         << QList<

@@ -3,6 +3,7 @@
 #include "rigconfig/tablefarm.h"
 
 #include "base/runlog.h"
+#include "console/widgetprompter.h"
 #include "rigconfig/coinswitchwindow.h"
 #include "rigconfig/configvalues.h"
 #include "riglink/commandbatch.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -132,13 +134,15 @@ void CoinSwitchWindowTest::opensAsDesigned()
     QCOMPARE(window->windowModality(), Qt::NonModal);
     QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
 
+    // As designed, but for the three dual labels, which reach to the control
+    // they name so that their texts show whole.
     const QList<QPair<QString, QRect>> controls = {
         {u"标签_币种"_s, {32, 16, 56, 24}},         {u"组合框_币种"_s, {121, 16, 56, 20}},
         {u"标签_矿池"_s, {32, 64, 56, 24}},         {u"组合框_矿池"_s, {121, 61, 136, 24}},
         {u"标签_钱包"_s, {32, 112, 56, 24}},        {u"编辑框_钱包"_s, {121, 110, 384, 24}},
-        {u"选择框_启动双挖"_s, {121, 159, 80, 24}}, {u"标签_双挖币种"_s, {32, 208, 80, 24}},
-        {u"组合框_币种副"_s, {121, 208, 135, 20}},  {u"标签_双挖权重"_s, {283, 208, 56, 24}},
-        {u"编辑框_双挖权重"_s, {355, 208, 64, 24}}, {u"标签_双挖钱包"_s, {32, 256, 56, 24}},
+        {u"选择框_启动双挖"_s, {121, 159, 80, 24}}, {u"标签_双挖币种"_s, {32, 208, 88, 24}},
+        {u"组合框_币种副"_s, {121, 208, 135, 20}},  {u"标签_双挖权重"_s, {283, 208, 70, 24}},
+        {u"编辑框_双挖权重"_s, {355, 208, 64, 24}}, {u"标签_双挖钱包"_s, {32, 256, 88, 24}},
         {u"编辑框_钱包副"_s, {121, 256, 384, 24}},  {u"按钮_一键切换币种"_s, {318, 302, 88, 24}},
         {u"按钮_取消"_s, {430, 302, 88, 24}},
     };
@@ -301,6 +305,7 @@ void CoinSwitchWindowTest::switchSends_data()
     QTest::addColumn<QStringList>("receivers"); // in order
     QTest::addColumn<QString>("line");          // what each receiver got, without its line end
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("log");
 
     using TestAddresses::validWallet;
     const QString eth = validWallet(u"ETH"_s);
@@ -311,17 +316,25 @@ void CoinSwitchWindowTest::switchSends_data()
         << QStringList{u"A"_s, u"N"_s} << QStringList{u"r1"_s, u"r2"_s}
         << u"<SD:7>{ %coin:ETH!%pool:星火华北!%wallet:"_s + eth +
                u"!%ddig:1!%dcoin:DCR!%weight:30!%dwallet:dcrw!}"_s
-        << QStringList();
+        << QStringList() << QStringList{u"r1，切换币种成功"_s, u"r2，切换币种成功"_s};
     QTest::newRow("ZEC on NVIDIA") << u"ZEC"_s << 0 << zec << false << 0 << QString() << QString()
                                    << QStringList{u"N"_s} << QStringList{u"r1"_s}
                                    << u"<SD:7>{ %coin:ZECN!%pool:ZEC星火新地址!%wallet:"_s + zec +
                                           u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
-                                   << QStringList();
+                                   << QStringList() << QStringList{u"r1，切换币种成功"_s};
     QTest::newRow("XMR leaves NVIDIA out")
         << u"XMR"_s << 3 << xmr << false << 0 << QString() << QString() << QStringList{u"N"_s, u"A"_s}
         << QStringList{u"r2"_s}
         << u"<SD:7>{ %coin:XMR!%pool:minergate!%wallet:"_s + xmr + u"!%ddig:0!%dcoin:!%weight:!%dwallet:!}"_s
-        << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1"_s};
+        << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1"_s}
+        << QStringList{u"r1，币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s, u"r2，切换币种成功"_s};
+    // Nothing to switch: the operator is told why, in the message and the run log.
+    QTest::newRow("XMR for NVIDIA rigs only")
+        << u"XMR"_s << 3 << xmr << false << 0 << QString() << QString() << QStringList{u"N"_s, u"N"_s}
+        << QStringList() << QString()
+        << QStringList{u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1、r2"_s}
+        << QStringList{u"r1，币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s,
+                       u"r2，币种选择错误，当前矿机为N卡矿机，暂不支持XMR"_s};
 }
 
 void CoinSwitchWindowTest::switchSends()
@@ -337,6 +350,7 @@ void CoinSwitchWindowTest::switchSends()
     QFETCH(QStringList, receivers);
     QFETCH(QString, line);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, log);
 
     Farm farm(cards);
     QPointer<QWidget> window = openWindow(farm);
@@ -359,5 +373,48 @@ void CoinSwitchWindowTest::switchSends()
     }
     QCOMPARE(got, receivers);
     QCOMPARE(farm.prompter.texts(), messages);
+    QCOMPARE(farm.logTexts(), log);
     QTRY_VERIFY(window.isNull());
+}
+
+void CoinSwitchWindowTest::refusalOutlivesTheWindow()
+{
+    // The real message boxes over a main window; the switch window is the
+    // one the operator works in when the batch speaks, and it closes.
+    QWidget main;
+    main.setWindowTitle(u"main"_s);
+    main.resize(400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    WidgetPrompter prompter(&main);
+    Farm farm({u"N"_s, u"N"_s});
+    CommandBatch batch(
+        [&farm](RigKey key) {
+            const auto it = farm.rigs.constFind(key);
+            return it == farm.rigs.cend() ? nullptr : &*it;
+        },
+        [](ConnectionId, const QByteArray&) { return true; }, farm.log, prompter);
+    CoinSwitchWindow::open(&main, farm.targets, batch, prompter);
+    QPointer<QWidget> window;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == Title)
+            window = widget;
+    QVERIFY(window);
+    chooseCoin(window, u"XMR"_s);
+    QTest::keyClicks(walletBox(window), TestAddresses::validWallet(u"XMR"_s));
+    // The operator clicks in the switch window: it is the active one.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window.data());
+    click(window, u"按钮_一键切换币种"_s);
+    QTRY_VERIFY(window.isNull());
+
+    QMessageBox* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            shown = box;
+    QVERIFY2(shown, "the refusal went with the switch window");
+    QCOMPARE(shown->windowTitle(), u"选择币种错误"_s);
+    QCOMPARE(shown->text(), u"币种选择错误，当前矿机为N卡矿机，暂不支持XMR\nr1、r2"_s);
+    QCOMPARE(farm.logTexts().size(), 2);
+    shown->close();
 }

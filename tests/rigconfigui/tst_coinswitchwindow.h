@@ -16,4 +16,5 @@ private slots:
     void cancelSendsNothing();
     void switchSends_data();
     void switchSends();
+    void refusalOutlivesTheWindow();
 };
