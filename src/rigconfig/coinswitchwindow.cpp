@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, CommandBatch& batch,
@@ -65,21 +67,22 @@ void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, Comma
     showDual(false);
     chooseCoin(coin->currentText());
 
-    QObject::connect(go, &QPushButton::clicked, window, [=, &batch, &prompter] {
-        const CoinSwitchRequest request{.coin = coin->currentText(),
-                                        .pool = pool->currentText(),
-                                        .wallet = wallet->text().trimmed(),
-                                        .dual = dual->isChecked(),
-                                        .dcoin = dcoin->currentText(),
-                                        .weight = weight->text().trimmed(),
-                                        .dwallet = dwallet->text().trimmed()};
-        if (const QString wrong = CoinSwitch::check(request); !wrong.isEmpty()) {
-            prompter.warn(InputWrongTitle, wrong);
-            return;
-        }
-        batch.run(CoinSwitch::spec(request), targets);
-        window->close();
-    });
+    QObject::connect(go, &QPushButton::clicked, window,
+                     [=, &batch, windowPrompter = std::shared_ptr<Prompter>(prompter.over(window))] {
+                         const CoinSwitchRequest request{.coin = coin->currentText(),
+                                                         .pool = pool->currentText(),
+                                                         .wallet = wallet->text().trimmed(),
+                                                         .dual = dual->isChecked(),
+                                                         .dcoin = dcoin->currentText(),
+                                                         .weight = weight->text().trimmed(),
+                                                         .dwallet = dwallet->text().trimmed()};
+                         if (const QString wrong = CoinSwitch::check(request); !wrong.isEmpty()) {
+                             windowPrompter->warn(InputWrongTitle, wrong);
+                             return;
+                         }
+                         batch.run(CoinSwitch::spec(request), targets);
+                         window->close();
+                     });
     QObject::connect(cancel, &QPushButton::clicked, window, &QWidget::close);
     present(window);
 }
