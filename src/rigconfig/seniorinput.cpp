@@ -27,13 +27,14 @@ constexpr QSize ReferenceSize(804, 678);
 constexpr int InputWidth = 460;
 constexpr int Gap = 8; // between the two windows
 
-// Read only. Owned by the input: the window manager keeps it above the
-// settings window (also in full screen) and the input's modality, which
+// Read only. Owned by the input (a dialog of the input, since a desktop
+// treats only dialogs and tools as owned): the window manager keeps it above
+// the settings window (also in full screen) and the input's modality, which
 // blocks the settings window, does not reach it, so the operator can scroll
 // it while the input is open. Esc closes it.
 QWidget* makeReference(SeniorFamily family, QWidget* input)
 {
-    auto* window = new QWidget(input, Qt::Window);
+    auto* window = new QWidget(input, Qt::Dialog);
     window->setObjectName(QStringLiteral("窗口_高级命令提示"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(Senior::referenceTitle(family));

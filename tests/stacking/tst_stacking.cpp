@@ -31,7 +31,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +70,18 @@ WId activeWindow()
     return ids.isEmpty() ? 0 : ids.first();
 }
 
+// Returns once the window manager has handled what was asked of it before:
+// it handles requests in order, and now manages a probe window mapped after
+// them. The probe takes no focus, so it moves no other window.
+bool syncWithWindowManager()
+{
+    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setGeometry(0, 0, 1, 1);
+    probe.show();
+    return QTest::qWaitFor([&] { return stackingOrder().contains(probe.winId()); }, WmTimeoutMs);
+}
+
 // Both managed and upper higher in the window manager's stack than lower.
 bool stackedAbove(const QWidget* upper, const QWidget* lower)
 {
@@ -75,6 +91,15 @@ bool stackedAbove(const QWidget* upper, const QWidget* lower)
     const qsizetype up = order.indexOf(upper->winId());
     const qsizetype down = order.indexOf(lower->winId());
     return up >= 0 && down >= 0 && up > down;
+}
+
+// Where the window manager leaves upper once it is done placing it: a new
+// window may stand above another for a moment before its owner's layer
+// applies.
+bool settledAbove(QWidget* upper, const QWidget* lower)
+{
+    return upper && QTest::qWaitForWindowExposed(upper, WmTimeoutMs) && syncWithWindowManager() &&
+           stackedAbove(upper, lower);
 }
 
 template <typename T> T* shownWindow(const QString& name = {})
@@ -92,6 +117,35 @@ QMessageBox* shownBox()
     return shownWindow<QMessageBox>();
 }
 
+// The operator picks a window in the taskbar: the window manager raises
+// and focuses it (a request from a pager, which it always follows, unlike
+// one from the program itself).
+void activateFromTaskbar(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11);
+    xcb_connection_t* connection = x11->connection();
+    const QByteArray name = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
+    QVERIFY(atom);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.winId());
+    event.type = atom->atom;
+    event.data.data32[0] = 2; // source: a pager
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    std::free(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window.winId(), WmTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window, WmTimeoutMs);
+}
+
 // Where the operator works: a main window shown and active.
 void showActive(QWidget& window, bool fullScreen = false)
 {
@@ -100,17 +154,8 @@ void showActive(QWidget& window, bool fullScreen = false)
         window.showFullScreen();
     else
         window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window.winId(), WmTimeoutMs);
-}
-
-// The operator goes back to a window: the window manager raises and focuses it.
-void bringBack(QWidget& window)
-{
-    window.raise();
-    window.activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window.winId(), WmTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WmTimeoutMs));
+    activateFromTaskbar(window);
 }
 
 AlarmNotice notice(const QString& text)
@@ -206,7 +251,7 @@ void StackingTest::updateQuestionOverTheUpdateWindow()
     const QList<RigKey> rigs(service.registry().keys().begin(), service.registry().keys().end());
     QPointer<UpdateWindow> window = UpdateWindow::open(m_main.get(), context, rigs);
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, WmTimeoutMs));
     window->batch().chooseFile(file);
     QTRY_VERIFY_WITH_TIMEOUT(!window->batch().isReadingFile(), WmTimeoutMs);
     window->findChild<QPushButton*>(u"按钮_开始"_s)->click();
@@ -214,14 +259,14 @@ void StackingTest::updateQuestionOverTheUpdateWindow()
 
     // The operator works in the main window meanwhile; the update window
     // stays on top of it. Then 取消 on the update window.
-    bringBack(*m_main);
+    activateFromTaskbar(*m_main);
     QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(window, m_main.get()), WmTimeoutMs);
     window->findChild<QPushButton*>(u"按钮_取消"_s)->click();
 
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), WmTimeoutMs);
     QMessageBox* box = shownBox();
     QCOMPARE(box->text(), UpdateTexts::ConfirmClose);
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(box, window), WmTimeoutMs);
+    QVERIFY(settledAbove(box, window));
     // No: the batch goes on and the window stays.
     box->button(QMessageBox::No)->click();
     QTRY_VERIFY(!shownBox());
@@ -234,17 +279,16 @@ void StackingTest::alarmPopupOverTheMainWindow()
     showActive(*m_main);
     AlarmPopup popup(*m_settings);
     popup.show(notice(u"矿机 rig-1 断线"_s));
-    QVERIFY(QTest::qWaitForWindowExposed(&popup));
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(&popup, m_main.get()), WmTimeoutMs);
+    QVERIFY(settledAbove(&popup, m_main.get()));
     // Raised, not activated: typing goes on where it was.
     QCOMPARE(activeWindow(), m_main->winId());
 
     // A later notice, after the operator went back to the main window,
     // brings the open popup up again.
-    bringBack(*m_main);
+    activateFromTaskbar(*m_main);
     QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(m_main.get(), &popup), WmTimeoutMs);
     popup.show(notice(u"矿机 rig-2 断线"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(&popup, m_main.get()), WmTimeoutMs);
+    QVERIFY(settledAbove(&popup, m_main.get()));
     QCOMPARE(activeWindow(), m_main->winId());
 }
 
@@ -271,15 +315,15 @@ void StackingTest::referenceOverTheSettingsWindow()
     QWidget* reference = shownWindow<QWidget>(u"窗口_高级命令提示"_s);
     auto* input = shownWindow<QDialog>(u"窗口_高级参数"_s);
     QVERIFY(reference && input);
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(input, &settingsWindow), WmTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(reference, &settingsWindow), WmTimeoutMs);
+    QVERIFY(settledAbove(input, &settingsWindow));
+    QVERIFY(settledAbove(reference, &settingsWindow));
 
     // A refused entry: the message comes up over the input, over the settings window.
     input->findChild<QLineEdit*>(u"编辑框_高级参数"_s)->setText(u"-i 1"_s);
     input->findChild<QPushButton*>(u"按钮_确定"_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), WmTimeoutMs);
     QMessageBox* box = shownBox();
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(box, input), WmTimeoutMs);
+    QVERIFY(settledAbove(box, input));
     QVERIFY(stackedAbove(box, &settingsWindow));
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!shownBox());
@@ -294,14 +338,14 @@ void StackingTest::messageOverAnAlwaysOnTopWindow()
     AlarmSound sound(*m_log, u"/nonexistent/soundcheck"_s);
     QPointer<AlarmSettingsWindow> window = AlarmSettingsWindow::open(m_main.get(), *m_settings, *m_prompter,
                                                                      sound, m_dir->filePath(u"RING.mp3"_s));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    bringBack(*m_main);
+    QVERIFY(QTest::qWaitForWindowExposed(window, WmTimeoutMs));
+    activateFromTaskbar(*m_main);
     QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(window, m_main.get()), WmTimeoutMs);
 
     QTest::keyClicks(window->findChild<QLineEdit*>(u"编辑框_ETH或ETC阈值"_s), u"10"_s);
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), WmTimeoutMs);
     QMessageBox* box = shownBox();
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(box, window), WmTimeoutMs);
+    QVERIFY(settledAbove(box, window));
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!shownBox());
     delete window;
