@@ -22,6 +22,7 @@
 #include "update/updatewindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -117,18 +118,19 @@ QMessageBox* shownBox()
     return shownWindow<QMessageBox>();
 }
 
-// The operator picks a window in the taskbar: the window manager raises
-// and focuses it (a request from a pager, which it always follows, unlike
-// one from the program itself).
-void activateFromTaskbar(const QWidget& window)
+// Asks the window manager to raise and focus window as a pager does: it
+// always follows such a request, unlike one from the program itself.
+void requestFromTaskbar(const QWidget& window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    QVERIFY(x11);
+    if (!x11)
+        return;
     xcb_connection_t* connection = x11->connection();
     const QByteArray name = "_NET_ACTIVE_WINDOW";
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
-    QVERIFY(atom);
+    if (!atom)
+        return;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -142,8 +144,27 @@ void activateFromTaskbar(const QWidget& window)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection);
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window.winId(), WmTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window, WmTimeoutMs);
+}
+
+// The operator picks a window in the taskbar. Asked again while the window
+// manager and the program do not both see it active: a request that crosses
+// the window manager's own focus handling of a window just mapped may be lost.
+void activateFromTaskbar(const QWidget& window)
+{
+    QElapsedTimer sinceRequest;
+    requestFromTaskbar(window);
+    sinceRequest.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (activeWindow() == window.winId() && QApplication::activeWindow() == &window)
+                return true;
+            if (sinceRequest.elapsed() > 1000) {
+                requestFromTaskbar(window);
+                sinceRequest.restart();
+            }
+            return false;
+        },
+        3 * WmTimeoutMs));
 }
 
 // Where the operator works: a main window shown and active.
