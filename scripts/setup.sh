@@ -11,8 +11,10 @@ packages=(
     # run: Chinese glyphs, Qt's own Chinese texts, MP3 playback and an audio sink
     fonts-wqy-microhei qt6-translations-l10n
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
-    # tests: a virtual display, certificates, the metrics format's own parser
-    xvfb xauth x11-utils openssl python3 python3-prometheus-client
+    # tests: a virtual display with a window manager (how windows stack) and
+    # the X client library the stacking test talks to it with, certificates,
+    # the metrics format's own parser
+    xvfb xauth x11-utils openbox libxcb1-dev openssl python3 python3-prometheus-client
     # the .deb (scripts/package.sh): CPack finds its library dependencies with
     # file and dpkg-shlibdeps
     file dpkg-dev

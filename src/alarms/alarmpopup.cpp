@@ -97,6 +97,11 @@ void AlarmPopup::show(const AlarmNotice& notice)
     m_onTop->setChecked(notice.popupOnTop);
     setOnTop(notice.popupOnTop);
     QWidget::show();
+    // Above the program's own windows also when it does not stay on top: a
+    // window manager puts a window shown without activation beneath the
+    // active one. Raised, not activated: the keyboard focus stays where the
+    // operator is typing.
+    raise();
 
     if (notice.popupSeconds > 0)
         m_stay->start(std::min(notice.popupSeconds, std::numeric_limits<int>::max() / 1000) * 1000);
@@ -111,8 +116,10 @@ void AlarmPopup::setOnTop(bool onTop)
     // Changing a window flag hides the window; a shown popup comes back at once.
     const bool shown = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (shown)
+    if (shown) {
         QWidget::show();
+        raise();
+    }
 }
 
 bool AlarmPopup::eventFilter(QObject* watched, QEvent* event)

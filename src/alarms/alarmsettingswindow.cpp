@@ -83,7 +83,7 @@ AlarmSettingsWindow::AlarmSettingsWindow(Settings& settings, Prompter& prompter,
                                          QString defaultSoundFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
-      m_settings(settings), m_prompter(prompter), m_sound(sound),
+      m_settings(settings), m_prompter(prompter.over(this)), m_sound(sound),
       m_defaultSoundFile(std::move(defaultSoundFile))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -210,7 +210,7 @@ void AlarmSettingsWindow::refuseTooLarge(Threshold& threshold, const QString& ty
     }
     // The keystroke that made it too large is undone; the message says what is allowed.
     threshold.edit->setText(threshold.accepted);
-    m_prompter.warn(threshold.title, threshold.text);
+    m_prompter->warn(threshold.title, threshold.text);
 }
 
 void AlarmSettingsWindow::chooseSoundFile()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/prompter.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class AlarmSound;
-class Prompter;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -51,7 +54,7 @@ private:
     void followSoundSwitch();
 
     Settings& m_settings;
-    Prompter& m_prompter;
+    std::unique_ptr<Prompter> m_prompter; // its messages come up over it
     AlarmSound& m_sound;
     QString m_defaultSoundFile;
 

@@ -18,6 +18,16 @@ WidgetPrompter::WidgetPrompter(QWidget* parentWindow)
     m_queue->parent = parentWindow;
 }
 
+WidgetPrompter::WidgetPrompter(std::shared_ptr<Queue> queue, QWidget* owner)
+    : m_queue(std::move(queue)), m_owner(owner)
+{}
+
+std::unique_ptr<Prompter> WidgetPrompter::over(QObject* window)
+{
+    // A private constructor: std::make_unique cannot reach it.
+    return std::unique_ptr<Prompter>(new WidgetPrompter(m_queue, qobject_cast<QWidget*>(window)));
+}
+
 void WidgetPrompter::setParentWindow(QWidget* window)
 {
     m_queue->parent = window;
@@ -25,12 +35,12 @@ void WidgetPrompter::setParentWindow(QWidget* window)
 
 void WidgetPrompter::inform(const QString& title, const QString& text)
 {
-    enqueue({QMessageBox::Information, title, text, {}});
+    enqueue({QMessageBox::Information, title, text, {}, m_owner});
 }
 
 void WidgetPrompter::warn(const QString& title, const QString& text)
 {
-    enqueue({QMessageBox::Warning, title, text, {}});
+    enqueue({QMessageBox::Warning, title, text, {}, m_owner});
 }
 
 void WidgetPrompter::ask(const QString& title, const QString& question, std::function<void(bool)> onAnswer)
@@ -39,7 +49,7 @@ void WidgetPrompter::ask(const QString& title, const QString& question, std::fun
     if (!onAnswer)
         onAnswer = [](bool) {
         };
-    enqueue({QMessageBox::Question, title, question, std::move(onAnswer)});
+    enqueue({QMessageBox::Question, title, question, std::move(onAnswer), m_owner});
 }
 
 void WidgetPrompter::enqueue(Message message)
@@ -94,14 +104,21 @@ QMessageBox* WidgetPrompter::make(const Queue& queue, const Message& message)
     QString caption = message.title;
     if (caption.isEmpty())
         caption = main ? main->windowTitle() : QGuiApplication::applicationDisplayName();
-    // Over the window the operator works in: a window that stays on top (the
-    // alarm settings) would cover a box over the main window, and while the
-    // main window hides in the tray a box over it would stay hidden too.
-    // Not a window that comes and goes by itself (the alarm popup), nor one
-    // that has just closed and may still count as active on X11.
-    QWidget* parent = QApplication::activeWindow();
-    if (parent && (parent->testAttribute(Qt::WA_ShowWithoutActivating) || !parent->isVisible()))
+    // Owned by the window the message belongs to, so that the window manager
+    // stacks it above that window, also one that stays on top or fills the
+    // screen. Without one (or when it is hidden): over the window the operator
+    // works in: a window that stays on top would cover a box over the main
+    // window, and while the main window hides in the tray a box over it would
+    // stay hidden too. Not a window that comes and goes by itself (the alarm
+    // popup), nor one that has just closed and may still count as active on X11.
+    QWidget* parent = message.owner ? message.owner->window() : nullptr;
+    if (parent && !parent->isVisible())
         parent = nullptr;
+    if (!parent) {
+        parent = QApplication::activeWindow();
+        if (parent && (parent->testAttribute(Qt::WA_ShowWithoutActivating) || !parent->isVisible()))
+            parent = nullptr;
+    }
     if (!parent && main && main->isVisible())
         parent = main;
 

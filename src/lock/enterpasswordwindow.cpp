@@ -28,7 +28,7 @@ EnterPasswordWindow* EnterPasswordWindow::ask(QWidget* parent, RestorePassword& 
 
 EnterPasswordWindow::EnterPasswordWindow(RestorePassword& password, Prompter& prompter,
                                          std::function<void()> onAccepted, QWidget* parent)
-    : QWidget(parent, LockWindowFrame::flags()), m_password(password), m_prompter(prompter),
+    : QWidget(parent, LockWindowFrame::flags()), m_password(password), m_prompter(prompter.over(this)),
       m_onAccepted(std::move(onAccepted))
 {
     using namespace LockWindowFrame;
@@ -80,7 +80,7 @@ void EnterPasswordWindow::finish(bool matched)
     m_entry->clear();
     m_heading->setText(LockTexts::EnterAgain);
     m_entry->setFocus();
-    m_prompter.warn(LockTexts::MessageTitle, LockTexts::WrongPassword);
+    m_prompter->warn(LockTexts::MessageTitle, LockTexts::WrongPassword);
 }
 
 void EnterPasswordWindow::setBusy(bool busy)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/prompter.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-class Prompter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,7 +36,7 @@ private:
     void setBusy(bool busy);
 
     RestorePassword& m_password;
-    Prompter& m_prompter;
+    std::unique_ptr<Prompter> m_prompter; // its messages come up over it
     std::function<void()> m_onAccepted;
     bool m_busy = false;
     QLabel* m_heading = nullptr;

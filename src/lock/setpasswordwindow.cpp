@@ -25,7 +25,7 @@ SetPasswordWindow* SetPasswordWindow::open(QWidget* parent, RestorePassword& pas
 }
 
 SetPasswordWindow::SetPasswordWindow(RestorePassword& password, Prompter& prompter, QWidget* parent)
-    : QWidget(parent, LockWindowFrame::flags()), m_password(password), m_prompter(prompter)
+    : QWidget(parent, LockWindowFrame::flags()), m_password(password), m_prompter(prompter.over(this))
 {
     using namespace LockWindowFrame;
     using namespace NamedControls;
@@ -94,7 +94,7 @@ void SetPasswordWindow::finish(RestorePassword::ChangeResult result)
         break;
     }
     retry->setFocus();
-    m_prompter.warn(LockTexts::MessageTitle, RestorePassword::message(result));
+    m_prompter->warn(LockTexts::MessageTitle, RestorePassword::message(result));
 }
 
 void SetPasswordWindow::setBusy(bool busy)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/prompter.h"
 #include "lock/restorepassword.h"
 
 #include <QWidget>
 
-class Prompter;
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 
@@ -31,7 +33,7 @@ private:
     void setBusy(bool busy);
 
     RestorePassword& m_password;
-    Prompter& m_prompter;
+    std::unique_ptr<Prompter> m_prompter; // its messages come up over it
     bool m_busy = false;
     QLineEdit* m_current = nullptr;
     QLineEdit* m_new = nullptr;

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, CommandBatch& batch,
@@ -67,24 +69,25 @@ void CoinSwitchWindow::open(QWidget* parent, const QList<RigKey>& targets, Comma
     showDual(false);
     chooseCoin(coin->currentText());
 
-    QObject::connect(go, &QPushButton::clicked, window, [=, &batch, &prompter] {
-        const CoinSwitchRequest request{.coin = coin->currentText(),
-                                        .pool = pool->currentText(),
-                                        .wallet = wallet->text().trimmed(),
-                                        .dual = dual->isChecked(),
-                                        .dcoin = dcoin->currentText(),
-                                        .weight = weight->text().trimmed(),
-                                        .dwallet = dwallet->text().trimmed()};
-        if (const QString wrong = CoinSwitch::check(request); !wrong.isEmpty()) {
-            prompter.warn(InputWrongTitle, wrong);
-            return;
-        }
-        // Closed first: the batch's refusal and summary are shown over a
-        // window that stays, not over this one, which takes them along when
-        // it goes.
-        window->close();
-        batch.run(CoinSwitch::spec(request), targets);
-    });
+    QObject::connect(go, &QPushButton::clicked, window,
+                     [=, &batch, windowPrompter = std::shared_ptr<Prompter>(prompter.over(window))] {
+                         const CoinSwitchRequest request{.coin = coin->currentText(),
+                                                         .pool = pool->currentText(),
+                                                         .wallet = wallet->text().trimmed(),
+                                                         .dual = dual->isChecked(),
+                                                         .dcoin = dcoin->currentText(),
+                                                         .weight = weight->text().trimmed(),
+                                                         .dwallet = dwallet->text().trimmed()};
+                         if (const QString wrong = CoinSwitch::check(request); !wrong.isEmpty()) {
+                             windowPrompter->warn(InputWrongTitle, wrong);
+                             return;
+                         }
+                         // Closed first: the batch's refusal and summary are shown over a
+                         // window that stays, not over this one, which takes them along
+                         // when it goes.
+                         window->close();
+                         batch.run(CoinSwitch::spec(request), targets);
+                     });
     QObject::connect(cancel, &QPushButton::clicked, window, &QWidget::close);
     present(window);
 }

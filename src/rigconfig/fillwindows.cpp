@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -155,14 +156,15 @@ void FillWindows::openSeniorFill(QWidget* parent, RigSettingsModel& model, Setti
                              lineEdit(window, layout, e.edit, settings.value(e.remembered))));
     }
     addButtons(window, u"按钮_一键填写高级命令"_s, QRect(296, 158, 112, 24), QRect(432, 158, 88, 24),
-               [&model, &settings, &prompter, entries, lines] {
+               [&model, &settings, windowPrompter = std::shared_ptr<Prompter>(prompter.over(window)), entries,
+                lines] {
                    // Every ticked line passes before any is written: no half-filled grid.
                    for (int i = 0; i < lines.size(); ++i) {
                        if (!lines[i].box->isChecked())
                            continue;
                        const Senior::CheckResult result = Senior::check(entries[i].family, valueOf(lines[i]));
                        if (!result.accepted) {
-                           prompter.warn(ConfigTexts::FillSenior, result.refusal);
+                           windowPrompter->warn(ConfigTexts::FillSenior, result.refusal);
                            return false;
                        }
                    }

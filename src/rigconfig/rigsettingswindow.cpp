@@ -44,7 +44,7 @@ RigSettingsWindow* RigSettingsWindow::open(QWidget* parent, const RigSettingsCon
 
 RigSettingsWindow::RigSettingsWindow(QWidget* parent, const RigSettingsContext& context,
                                      const QList<RigKey>& rigs)
-    : QMainWindow(parent, Qt::Window), m_context(context)
+    : QMainWindow(parent, Qt::Window), m_context(context), m_prompter(context.prompter.over(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(ConfigTexts::WindowTitle);
@@ -174,7 +174,7 @@ void RigSettingsWindow::editSenior(const QModelIndex& index)
     if (!Senior::familyOf(row.coin, row.card, &family))
         return;
     const RigKey key = row.key;
-    SeniorInput::edit(this, family, row.edited.senior, m_context.prompter,
+    SeniorInput::edit(this, family, row.edited.senior, *m_prompter,
                       [model = QPointer(m_model), key](const QString& entry) {
                           if (model)
                               model->setCell(key, SettingsColumn::Senior, entry);
@@ -214,22 +214,22 @@ void RigSettingsWindow::fillWallet()
 
 void RigSettingsWindow::fillSenior()
 {
-    FillWindows::openSeniorFill(this, *m_model, m_context.settings, m_context.prompter);
+    FillWindows::openSeniorFill(this, *m_model, m_context.settings, *m_prompter);
 }
 
 void RigSettingsWindow::fillPool()
 {
-    FillWindows::openPoolFill(this, *m_model, m_context.prompter);
+    FillWindows::openPoolFill(this, *m_model, *m_prompter);
 }
 
 void RigSettingsWindow::switchCoin()
 {
-    CoinSwitchWindow::open(this, m_model->keys(), m_context.batch, m_context.prompter);
+    CoinSwitchWindow::open(this, m_model->keys(), m_context.batch, *m_prompter);
 }
 
 void RigSettingsWindow::sendSettings()
 {
-    ConfigSend::run(*m_model, m_context.batch, m_context.prompter,
+    ConfigSend::run(*m_model, m_context.batch, *m_prompter,
                     [label = QPointer(m_count)](const BatchResult& result) {
                         if (label)
                             label->setText(result.succeeded() ? CommandTexts::SendConfigSummaryOk

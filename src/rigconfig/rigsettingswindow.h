@@ -1,14 +1,16 @@
 #pragma once
 
+#include "base/prompter.h"
 #include "riglink/rigrecord.h"
 
 #include <QList>
 #include <QMainWindow>
 
+#include <memory>
+
 class CommandBatch;
 class ConfigLoader;
 class MonitorService;
-class Prompter;
 class QLabel;
 class QMenu;
 class QTableView;
@@ -71,6 +73,7 @@ private:
     void reload();
 
     RigSettingsContext m_context;
+    std::unique_ptr<Prompter> m_prompter; // its messages come up over it, also in full screen
     RigSettingsModel* m_model;
     ConfigLoader* m_loader;
     QTableView* m_grid;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -26,11 +27,14 @@ constexpr QSize ReferenceSize(804, 678);
 constexpr int InputWidth = 460;
 constexpr int Gap = 8; // between the two windows
 
-// Read only and on its own: the input's modality does not reach it, so the
-// operator can scroll it while the input is open. Esc closes it.
-QWidget* makeReference(SeniorFamily family)
+// Read only. Owned by the input (a dialog of the input, since a desktop
+// treats only dialogs and tools as owned): the window manager keeps it above
+// the settings window (also in full screen) and the input's modality, which
+// blocks the settings window, does not reach it, so the operator can scroll
+// it while the input is open. Esc closes it.
+QWidget* makeReference(SeniorFamily family, QWidget* input)
 {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    auto* window = new QWidget(input, Qt::Dialog);
     window->setObjectName(QStringLiteral("窗口_高级命令提示"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(Senior::referenceTitle(family));
@@ -114,23 +118,25 @@ void placeSideBySide(QWidget* reference, QWidget* input, const QWidget* parent)
 void SeniorInput::edit(QWidget* parent, SeniorFamily family, const QString& current, Prompter& prompter,
                        std::function<void(const QString&)> onAccepted)
 {
-    QWidget* reference = makeReference(family);
     const Input input = makeInput(parent, family, current);
     QDialog* dialog = input.dialog;
+    QWidget* reference = makeReference(family, dialog);
+    // A refusal comes up over the input, which sits over the settings window.
+    std::shared_ptr<Prompter> inputPrompter = prompter.over(dialog);
     QLineEdit* entry = input.entry;
 
-    // The reference goes with its input, however that ends (also with its parent).
+    // The reference goes with its input, however that ends (its child, it
+    // also goes when the input goes with the settings window).
     QObject::connect(dialog, &QDialog::finished, reference, &QWidget::close);
-    QObject::connect(dialog, &QObject::destroyed, reference, &QWidget::close);
 
     QObject::connect(input.ok, &QPushButton::clicked, dialog,
-                     [dialog, entry, family, &prompter, onAccepted = std::move(onAccepted)] {
+                     [dialog, entry, family, inputPrompter, onAccepted = std::move(onAccepted)] {
                          const QString text = entry->text();
                          const Senior::CheckResult result = Senior::check(family, text);
                          if (!result.accepted) {
                              // Kept as typed, so the operator corrects it rather than retypes it.
                              entry->setFocus();
-                             prompter.warn(Senior::prompt(family), result.refusal);
+                             inputPrompter->warn(Senior::prompt(family), result.refusal);
                              return;
                          }
                          // Copied first: closing schedules the dialog, and this lambda, for deletion.
@@ -141,8 +147,9 @@ void SeniorInput::edit(QWidget* parent, SeniorFamily family, const QString& curr
                      });
 
     placeSideBySide(reference, dialog, parent);
-    reference->show();
     dialog->open(); // window modal, no nested event loop
+    // After the input has its own window: only then is the reference owned by it.
+    reference->show();
     dialog->activateWindow();
     entry->setFocus(Qt::ActiveWindowFocusReason);
 }

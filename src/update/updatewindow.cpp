@@ -55,6 +55,12 @@ QPointer<UpdateWindow>& openWindow()
     return window;
 }
 
+// The same context, its messages going to the window's own prompter.
+UpdateContext ownedBy(const UpdateContext& c, Prompter& prompter)
+{
+    return {c.registry, c.link, c.io, c.runLog, prompter, c.port, c.copyFolder};
+}
+
 } // namespace
 
 UpdateWindow* UpdateWindow::open(QWidget* parent, const UpdateContext& context, const QList<RigKey>& ticked,
@@ -82,7 +88,8 @@ UpdateWindow::UpdateWindow(QWidget* parent, const UpdateContext& context, const 
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
-      m_prompter(context.prompter), m_batch(new UpdateBatch(context, rigs, timeouts, this))
+      m_prompter(context.prompter.over(this)),
+      m_batch(new UpdateBatch(ownedBy(context, *m_prompter), rigs, timeouts, this))
 {
     using namespace NamedControls;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -119,6 +126,12 @@ UpdateWindow::UpdateWindow(QWidget* parent, const UpdateContext& context, const 
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_batch, &UpdateBatch::fileChanged, this, &UpdateWindow::showFile);
     connect(m_batch, &UpdateBatch::runningChanged, this, &UpdateWindow::showRunning);
+}
+
+UpdateWindow::~UpdateWindow()
+{
+    // Before the prompter it uses goes.
+    delete m_batch;
 }
 
 void UpdateWindow::chooseFile()
@@ -158,7 +171,7 @@ void UpdateWindow::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     QPointer<UpdateWindow> self(this);
-    m_prompter.ask(UpdateTexts::WindowTitle, UpdateTexts::ConfirmClose, [self](bool yes) {
+    m_prompter->ask(UpdateTexts::WindowTitle, UpdateTexts::ConfirmClose, [self](bool yes) {
         if (!yes || !self)
             return;
         self->m_batch->cancel();

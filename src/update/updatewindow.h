@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/prompter.h"
 #include "riglink/rigrecord.h"
 #include "update/updatebatch.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QCloseEvent;
 class QFileDialog;
@@ -23,6 +26,8 @@ public:
     static UpdateWindow* open(QWidget* parent, const UpdateContext& context, const QList<RigKey>& ticked,
                               const UpdateBatch::Timeouts& timeouts = {});
 
+    ~UpdateWindow() override;
+
     UpdateBatch& batch() { return *m_batch; }
 
 protected:
@@ -35,7 +40,9 @@ private:
     void showFile();
     void showRunning(bool running);
 
-    Prompter& m_prompter;
+    // The window's and the batch's messages come up over this window, which
+    // stays on top.
+    std::unique_ptr<Prompter> m_prompter;
     UpdateBatch* m_batch;
     QLineEdit* m_path;
     QPushButton* m_addFile;
