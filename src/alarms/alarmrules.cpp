@@ -22,7 +22,7 @@ AlarmRules::AlarmRules(RigRegistry& registry, Settings& settings, const Clock& c
     connect(&settings, &Settings::changed, this, [this](const QList<SettingKey>& keys) {
         if (Settings::touchesSection(keys, SettingKeys::SectionAlarms))
             reloadSettings();
-        else if (SettingKeys::PushSettleSeconds.section.compare(section, Qt::CaseInsensitive) == 0)
+        else if (Settings::touches(keys, SettingKeys::PushSettleSeconds))
             m_settleSeconds = PushConfig::read(m_store).settleSeconds;
     });
     connect(&registry, &RigRegistry::rigOnline, this, &AlarmRules::onOnline);

@@ -520,6 +520,8 @@ void TestHostilePeers::rigJoinsDuringSocketFlood()
     QVERIFY(wentOffline(monitor, QStringLiteral("farm")).isEmpty());
     QVERIFY(wentOffline(monitor, QStringLiteral("late")).isEmpty());
     QCOMPARE(monitor.process().state(), QProcess::Running);
+}
+
 void TestHostilePeers::scrapersCannotHoldTheMonitor()
 {
     QTemporaryDir dir;
