@@ -412,8 +412,11 @@ void TestHostilePeers::newRigAfterFakeRigs()
     fakes.start(
         {QStringLiteral("oneline"), QString::number(port), QString::number(FakeRigs), QStringLiteral("2")});
     QVERIFY(fakes.process().waitForFinished(90000));
-    QVERIFY2(fakes.out().join(u' ').startsWith(QStringLiteral("sent %1").arg(FakeRigs)),
-             qPrintable(fakes.out().join(u' ')));
+    // Some lines may meet a connection the monitor has already closed to keep
+    // within its budgets; nearly all must have gone out for the attack to count.
+    const QString flood = fakes.out().join(u' ');
+    QVERIFY2(flood.startsWith(QStringLiteral("sent ")) && flood.section(u' ', 1, 1).toInt() >= FakeRigs * 9 / 10,
+             qPrintable(flood));
     if (fillsRegistry)
         QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("evicted")) > 0, 10000);
     else
@@ -444,7 +447,7 @@ void TestHostilePeers::newRigAfterFakeRigs()
     // The run log says it once, naming the address.
     const QString said = fillsRegistry
                              ? LinkTexts::RowsEvicted.section(u'%', 0, 0)
-                             : LinkTexts::NewRigBudget.section(u'%', 0, 0) + QStringLiteral("127.0.0.2");
+                             : LinkTexts::NewRigBudget.arg(QStringLiteral("127.0.0.2")).section(u'%', 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(said), 15000);
     QCOMPARE(monitor.countOut(said), 1);
     QVERIFY(monitor.out().filter(said).first().contains(QStringLiteral("127.0.0.2")));

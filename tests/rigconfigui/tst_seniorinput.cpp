@@ -132,7 +132,9 @@ void SeniorInputTest::windowsAsDesigned()
     // The modal input leaves the reference usable: it takes the focus and Esc,
     // as a key from the window system, closes it alone.
     reference->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(reference));
+    // Not qWaitForWindowActive: a window owned by the active input counts as
+    // active already; the key must go to the reference itself.
+    QTRY_COMPARE(QApplication::activeWindow(), reference);
     QTest::keyClick(reference->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(session.reference.isNull());
     QVERIFY(session.input && session.input->isVisible());
