@@ -272,7 +272,6 @@ private slots:
     void farmOutlastsTheAttack_data();
     void farmOutlastsTheAttack();
     // Fake rigs, one line each from one address, cannot keep a real rig out.
-    void newRigAfterFakeRigs_data();
     void newRigAfterFakeRigs();
     // Nor can sockets held open without a line.
     void rigJoinsDuringSocketFlood_data();
@@ -371,32 +370,15 @@ void TestHostilePeers::farmOutlastsTheAttack()
     }
 }
 
-void TestHostilePeers::newRigAfterFakeRigs_data()
-{
-    QTest::addColumn<QString>("newRigsPerHour"); // empty: the default
-    QTest::addColumn<bool>("fillsRegistry");
-    QTest::newRow("default budget per address") << QString() << false;
-    // A row with the budget raised (as behind a NAT address) would fill the
-    // registry, but on a loaded machine most fakes close before the monitor
-    // has shown them and leave nothing behind, so 21,000 do not fill it: the
-    // eviction order is tested on the registry itself (test_riglink).
-}
-
 void TestHostilePeers::newRigAfterFakeRigs()
 {
-    QFETCH(QString, newRigsPerHour);
-    QFETCH(bool, fillsRegistry);
+    // Past its budget of new rigs the address gets no more rows. A farm
+    // behind one address that raises the budget may fill the registry
+    // instead: which rows then go is tested on the registry (test_riglink).
     constexpr int RealRigs = 500;
     constexpr int FakeRigs = 21000;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    if (!newRigsPerHour.isEmpty()) {
-        Settings settings(dir.filePath(QStringLiteral("config.ini")),
-                          dir.filePath(QStringLiteral("install.ini")));
-        QVERIFY(settings.setValue(SettingKeys::NewRigsPerAddressPerHour, newRigsPerHour));
-        // Many rigs behind one address connect at once, too.
-        QVERIFY(settings.setValue(SettingKeys::UnidentifiedPerAddress, QString::number(LinkLimits::MaxBudget)));
-    }
     TestProcess monitor(QStringLiteral("rigmonitor"));
     const quint16 port = startMonitor(monitor, dir.path());
     QVERIFY(port != 0);
@@ -417,10 +399,7 @@ void TestHostilePeers::newRigAfterFakeRigs()
     const QString flood = fakes.out().join(u' ');
     QVERIFY2(flood.startsWith(QStringLiteral("sent ")) && flood.section(u' ', 1, 1).toInt() >= FakeRigs * 9 / 10,
              qPrintable(flood));
-    if (fillsRegistry)
-        QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("evicted")) > 0, 10000);
-    else
-        QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("budget_refused")) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("budget_refused")) > 0, 10000);
 
     // A real rig that comes now gets its row and keeps it, reporting.
     TestProcess late(QStringLiteral("rigagent"));
@@ -445,16 +424,10 @@ void TestHostilePeers::newRigAfterFakeRigs()
                  qPrintable(QStringLiteral("idle %1 KiB, peak %2 KiB").arg(before / 1024).arg(peak / 1024)));
 
     // The run log says it once, naming the address.
-    const QString said = fillsRegistry
-                             ? LinkTexts::RowsEvicted.section(u'%', 0, 0)
-                             : LinkTexts::NewRigBudget.arg(QStringLiteral("127.0.0.2")).section(u'%', 0, 0);
+    const QString said = LinkTexts::NewRigBudget.arg(QStringLiteral("127.0.0.2")).section(u'%', 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(monitor.hasOut(said), 15000);
     QCOMPARE(monitor.countOut(said), 1);
-    QVERIFY(monitor.out().filter(said).first().contains(QStringLiteral("127.0.0.2")));
-    if (fillsRegistry)
-        QCOMPARE(lastStat(monitor, QStringLiteral("rigs")), qint64(20000));
-    else
-        QCOMPARE(lastStat(monitor, QStringLiteral("rigs")), qint64(RealRigs + 1 + 1000));
+    QCOMPARE(lastStat(monitor, QStringLiteral("rigs")), qint64(RealRigs + 1 + 1000));
 }
 
 void TestHostilePeers::rigJoinsDuringSocketFlood_data()
