@@ -368,8 +368,3 @@ QByteArray IniFile::encodeText(QStringView text) const
 {
     return m_utf8 ? text.toUtf8() : Cp936::encode(text);
 }
-
-int IniFile::removeStaleSaves(const QString& path)
-{
-    return AtomicFile::removeStaleCopies(path);
-}

@@ -65,11 +65,6 @@ public:
     // one for the owner alone; reading it clears it.
     bool takeMadePrivate() { return std::exchange(m_madePrivate, false); }
 
-    // Removes the temporary copies that saves of the file at path left behind
-    // when the program was killed during one ("config.ini.Ab12Cd" beside
-    // "config.ini"). For the start, while no save of ours runs. Returns how
-    // many were removed (AtomicFile::removeStaleCopies).
-    static int removeStaleSaves(const QString& path);
 
 private:
     struct Line {

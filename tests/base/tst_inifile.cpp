@@ -1,5 +1,6 @@
 #include "tst_base.h"
 
+#include "base/atomicfile.h"
 #include "base/cp936.h"
 #include "base/inifile.h"
 #include "base/logfile.h"
@@ -332,7 +333,7 @@ void TestBase::iniStaleSavesRemoved()
     for (const QString& name : stale + kept)
         QVERIFY(writeBytes(dir.filePath(name), "[Tray]\r\n"));
 
-    QCOMPARE(IniFile::removeStaleSaves(config), int(stale.size()));
+    QCOMPARE(AtomicFile::removeStaleCopies(config), int(stale.size()));
     for (const QString& name : stale)
         QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
     for (const QString& name : kept + QStringList{u"config.ini"_s})
