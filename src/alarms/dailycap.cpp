@@ -28,7 +28,6 @@ void DailyCap::load()
         m_date = date;
         m_count = stored ? count : 0;
         m_told = stored && m_file.value(Section, ToldKey).trimmed() == u'1';
-        m_dateSaved = stored;
         return;
     }
     // Hand-edited beyond reading: today starts again rather than never.
@@ -81,22 +80,17 @@ void DailyCap::roll()
     m_date = today;
     m_count = 0;
     m_told = false;
-    m_dateSaved = false;
 }
 
 void DailyCap::save()
 {
-    // The count first: a save cut short between the two keys leaves the old
-    // date, which the next start passes and counts from 0, never a stale
-    // count under a new date.
-    bool saved = m_file.setValue(Section, CountKey, QString::number(m_count));
-    if (saved && (m_told || m_file.contains(Section, ToldKey)))
-        saved = m_file.setValue(Section, ToldKey, m_told ? QStringLiteral("1") : QStringLiteral("0"));
-    if (saved && !m_dateSaved) {
-        saved = m_file.setValue(Section, DateKey, m_date.toString(DateFormat));
-        m_dateSaved = saved;
-    }
-    if (saved) {
+    // One write: the count, the date it belongs to and the cap message's flag
+    // are whole together, whatever stops the monitor.
+    QList<IniFile::Entry> entries{{Section, CountKey, QString::number(m_count)},
+                                  {Section, DateKey, m_date.toString(DateFormat)}};
+    if (m_told || m_file.contains(Section, ToldKey))
+        entries.append({Section, ToldKey, m_told ? QStringLiteral("1") : QStringLiteral("0")});
+    if (m_file.setValues(entries)) {
         m_saveFailureTold = false;
         return;
     }

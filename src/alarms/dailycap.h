@@ -47,6 +47,5 @@ private:
     QDate m_date;
     int m_count = 0;
     bool m_told = false;
-    bool m_dateSaved = false; // m_date is what the file holds
     bool m_saveFailureTold = false;
 };

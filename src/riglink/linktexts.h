@@ -85,6 +85,9 @@ inline const QString NoteNeverSpoke = QStringLiteral("，三分钟内没有数�
 // Run log, at most once a minute per source address: connections from it that
 // closed without ever saying which rig they are ("%1": the address, "%2": how many).
 inline const QString InvalidConnections = QStringLiteral("来自 %1 的连接未报告矿机身份即断开：%2 个无效连接");
+// Likewise for rigs that said who they are but were gone within one report
+// interval on a row that never stayed longer ("%2": its seconds, "%3": how many).
+inline const QString BriefConnections = QStringLiteral("来自 %1 的矿机上线不足 %2 秒即断开：%3 个无效连接");
 
 // The link's own notes (run log); the peer's IP follows.
 inline const QString LineTooLong = QStringLiteral("数据行超过64KB，已断开连接：");

@@ -158,11 +158,12 @@ void RigRegistry::onStatus(const LinkEvent& event)
     if (const auto it = m_byConnection.constFind(event.connection); it != m_byConnection.cend()) {
         Entry* entry = &m_records.at(*it);
         if (entry->awaitingIdentity && !rawValue(event.status, StatusField::Pcid).isEmpty()) {
-            releaseHeld(*entry);
+            entry->awaitingIdentity = false;
             if (const RigKey old = findOffline(QString(), *event.status.value(StatusField::Pcid)))
                 entry = &takeOver(*entry, old);
         }
         applyReport(*entry, event.status);
+        settle(*entry);
         return;
     }
     const auto pending = m_pending.constFind(event.connection);
@@ -197,13 +198,9 @@ void RigRegistry::onDisconnected(const LinkEvent& event)
         return;
     Entry& entry = m_records.at(*it);
     goOffline(entry);
-    if (entry.awaitingIdentity) {
-        countInvalid(entry.record.IP);
-    } else {
-        emit logEntry(nameOf(entry.record) + LinkTexts::WentOffline);
-        emit logNote(LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
-                     noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
-    }
+    endConnection(entry, nameOf(entry.record) + LinkTexts::WentOffline,
+                  LinkTexts::NoteDown + QString::number(entry.record.ID) + LinkTexts::NoteOut +
+                      noteTime(entry.record.outtime) + LinkTexts::NoteEnd);
     emit rigOffline(entry.record.key);
     expireIfNameless(entry.record.key);
 }
@@ -221,7 +218,7 @@ void RigRegistry::expireIfNameless(RigKey key)
 
 void RigRegistry::say(Entry& entry, bool runLog, const QString& text)
 {
-    if (entry.awaitingIdentity) {
+    if (holding(entry)) {
         entry.held.append({runLog, text});
     } else if (runLog) {
         emit logEntry(text);
@@ -230,9 +227,17 @@ void RigRegistry::say(Entry& entry, bool runLog, const QString& text)
     }
 }
 
-void RigRegistry::releaseHeld(Entry& entry)
+void RigRegistry::settle(Entry& entry)
 {
-    entry.awaitingIdentity = false;
+    if (entry.proven || entry.awaitingIdentity || !entry.record.online ||
+        entry.record.onlineSince.secsTo(m_clock.now()) < m_provenSeconds)
+        return;
+    writeHeld(entry);
+}
+
+void RigRegistry::writeHeld(Entry& entry)
+{
+    entry.proven = true;
     for (const auto& [runLog, text] : std::exchange(entry.held, {})) {
         if (runLog)
             emit logEntry(text);
@@ -241,21 +246,39 @@ void RigRegistry::releaseHeld(Entry& entry)
     }
 }
 
-void RigRegistry::countInvalid(const QString& ip)
+void RigRegistry::endConnection(Entry& entry, const QString& offlineLine, const QString& offlineNote)
 {
-    if (m_invalid.isEmpty())
+    if (!holding(entry)) {
+        emit logEntry(offlineLine);
+        if (!offlineNote.isEmpty())
+            emit logNote(offlineNote);
+        return;
+    }
+    // A flood of short connections would push the operator's history out of
+    // the run log: these are counted, not written.
+    entry.held.clear();
+    countInvalid(entry.record.IP, !entry.awaitingIdentity);
+}
+
+void RigRegistry::countInvalid(const QString& ip, bool brief)
+{
+    if (m_invalid.isEmpty() && m_brief.isEmpty())
         m_invalidSince = m_clock.now();
-    ++m_invalid[ip];
+    ++(brief ? m_brief : m_invalid)[ip];
     ++m_invalidTotal;
 }
 
 void RigRegistry::reportInvalid(bool always)
 {
-    if (m_invalid.isEmpty() || (!always && m_invalidSince.secsTo(m_clock.now()) < InvalidSummarySeconds))
+    if ((m_invalid.isEmpty() && m_brief.isEmpty()) ||
+        (!always && m_invalidSince.secsTo(m_clock.now()) < InvalidSummarySeconds))
         return;
     for (auto it = m_invalid.cbegin(); it != m_invalid.cend(); ++it)
         emit logEntry(LinkTexts::InvalidConnections.arg(it.key()).arg(it.value()));
+    for (auto it = m_brief.cbegin(); it != m_brief.cend(); ++it)
+        emit logEntry(LinkTexts::BriefConnections.arg(it.key()).arg(m_provenSeconds).arg(it.value()));
     m_invalid.clear();
+    m_brief.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -292,9 +315,9 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
         countNewRig(pending.ip);
     if (!created) {
         entry = &m_records.at(old);
-        emit logNote(up + QString::number(pending.id) + LinkTexts::NoteEnd);
-        emit logNote(up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
-                     QString::number(pending.id) + LinkTexts::NoteEnd);
+        say(*entry, false, up + QString::number(pending.id) + LinkTexts::NoteEnd);
+        say(*entry, false, up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
+                               QString::number(pending.id) + LinkTexts::NoteEnd);
     } else {
         const RigKey key = m_nextKey++;
         entry = &m_records[key];
@@ -328,6 +351,7 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
         emit rigAdded(record.key);
     say(*entry, true, LinkTexts::MinerLabel + nameOf(record) + LinkTexts::CameOnline);
     setState(*entry, next);
+    settle(*entry);
     emit rigOnline(record.key);
     return entry;
 }
@@ -346,8 +370,10 @@ RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
             record.*field = from.*field;
     }
     record.config.takeFilled(from.config);
-    emit logNote(LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId +
-                 QString::number(from.ID) + LinkTexts::NoteEnd);
+    // The temporary row's lines are this rig's, held as long as its own would be.
+    entry.held = std::exchange(temporary.held, {});
+    say(entry, false, LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId +
+                          QString::number(from.ID) + LinkTexts::NoteEnd);
     record.ID = from.ID;
     record.handle = from.handle;
     record.IP = from.IP;
@@ -621,18 +647,16 @@ QList<RigKey> RigRegistry::checkSilence()
     reportInvalid(false);
     QList<RigKey> silent;
     for (const RigKey key : m_order) {
-        const RigRecord& record = m_records.at(key).record;
-        if (record.online && record.time.msecsTo(now) > SilenceMs)
+        Entry& entry = m_records.at(key);
+        settle(entry);
+        if (entry.record.online && entry.record.time.msecsTo(now) > SilenceMs)
             silent.append(key);
     }
     for (const RigKey key : silent) {
         Entry& entry = m_records.at(key);
         const ConnectionId connection = entry.record.handle;
         goOffline(entry);
-        if (entry.awaitingIdentity)
-            countInvalid(entry.record.IP);
-        else
-            emit logEntry(LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
+        endConnection(entry, LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
         emit rigSilent(key);
         // Closing makes the agent connect anew; its events for the old connection are ignored.
         ++m_silenceCloses;
@@ -668,8 +692,12 @@ void RigRegistry::markAllOffline()
             continue;
         goOffline(entry);
         emit rigOffline(key);
-        if (entry.awaitingIdentity)
+        if (entry.awaitingIdentity) {
             nameless.append(key);
+        } else if (!entry.proven) {
+            // The operator ended the connection, not the rig: its lines are told.
+            writeHeld(entry);
+        }
     }
     for (const RigKey key : nameless)
         expireIfNameless(key);

@@ -36,6 +36,12 @@ public:
     // Connections that never said which rig they are are not logged one by
     // one; each source address gets one line for them at most this often.
     static constexpr int InvalidSummarySeconds = 60;
+    // A row shows a real rig once one of its connections has lasted one report
+    // interval of the agent; until then its lines are held, and a connection
+    // gone sooner is only counted like the nameless ones. Tests set 0 to see
+    // every line at once.
+    static constexpr int ProvenSeconds = 10;
+    void setProvenSeconds(int seconds) { m_provenSeconds = seconds; }
 
     explicit RigRegistry(const Clock& clock, QObject* parent = nullptr);
 
@@ -102,8 +108,10 @@ private:
         RigRecord record;
         quint64 stamp = 0;             // last change, to list each rig once per batch
         bool awaitingIdentity = false; // created before its rig said who it is
-        // Its notes (false) and run-log lines (true) while awaitingIdentity:
-        // written once the rig says who it is, dropped when it never does.
+        bool proven = false;           // a connection of it lasted ProvenSeconds
+        // Its notes (false) and run-log lines (true) while awaitingIdentity or
+        // not proven: written once the rig has said who it is and stayed,
+        // dropped when it never does.
         QList<std::pair<bool, QString>> held;
         // Its share of the totals: counted for a coin while online.
         bool counted = false;
@@ -157,11 +165,17 @@ private:
     void unrank(Entry& entry);
     // Removes an offline row that never learnt its rig's identity.
     void expireIfNameless(RigKey key);
-    // A run-log line (entry) or note, held while the row has no identity.
+    // A run-log line (entry) or note, held until the row shows a real rig.
     void say(Entry& entry, bool runLog, const QString& text);
-    void releaseHeld(Entry& entry);
-    // A connection from ip closed without an identity.
-    void countInvalid(const QString& ip);
+    bool holding(const Entry& entry) const { return entry.awaitingIdentity || !entry.proven; }
+    // Writes the held lines once the row has an identity and has stayed ProvenSeconds.
+    void settle(Entry& entry);
+    // Writes the held lines now; the row counts as proven.
+    void writeHeld(Entry& entry);
+    // The row's connection ended: its lines go, or it is only counted.
+    void endConnection(Entry& entry, const QString& offlineLine, const QString& offlineNote = {});
+    // A connection from ip closed without an identity, or (brief) before it was proven.
+    void countInvalid(const QString& ip, bool brief = false);
     // The invalid connections' lines, when a minute has passed (or always).
     void reportInvalid(bool always);
     Entry& takeOver(Entry& temporary, RigKey old);
@@ -209,6 +223,8 @@ private:
     quint64 m_evictedAtCheck = 0; // m_evictedRows at the last silence check
     QList<RigKey> m_changed;
     QMap<QString, int> m_invalid; // by source address, since m_invalidSince
+    QMap<QString, int> m_brief;   // likewise, rigs gone before m_provenSeconds
+    int m_provenSeconds = ProvenSeconds;
     QDateTime m_invalidSince;
     quint64 m_invalidTotal = 0;
 };

@@ -140,6 +140,10 @@ void MonitorServiceTest::rigsFlowIntoRegistryAndLog()
     QVERIFY(s.connectRig(a, "<矿工:rig-01><总算力:30><code:>{%pcid:PC1!}\n"));
     QVERIFY(s.connectRig(b, "<矿工:rig-02><总算力:30><code:>{%pcid:PC2!}\n"));
     QCOMPARE(s.service.registry().size(), 2);
+    // A rig's lines are written once it has stayed one report interval.
+    QVERIFY(!s.texts().contains(u"矿工：rig-01\r\n上线"_s));
+    s.clock.advance(RigRegistry::ProvenSeconds);
+    s.service.checkSilence();
     QVERIFY(s.texts().contains(u"矿工：rig-01\r\n上线"_s));
     QVERIFY(s.logFileText().contains(u"Up{ID:1}"_s)); // notes go to the file only
     QVERIFY(!s.texts().contains(u"Up{ID:1}"_s));

@@ -56,8 +56,10 @@ LinkEvent disconnected(ConnectionId connection)
 }
 
 struct Fixture {
-    Fixture()
+    // Every line is seen at once; rigsGoneWithinAnIntervalAreOnlyCounted puts the interval back.
+    explicit Fixture(int provenSeconds = 0)
     {
+        registry.setProvenSeconds(provenSeconds);
         QObject::connect(&registry, &RigRegistry::logEntry, &registry,
                          [this](const QString& t) { log << t; });
         QObject::connect(&registry, &RigRegistry::logNote, &registry,
@@ -572,6 +574,45 @@ void RigRegistryTest::namelessRowLeavesWhenOffline()
         QVERIFY(f.log.contains(u"来自 10.0.0.2 的连接未报告矿机身份即断开：1 个无效连接"_s));
     QCOMPARE(f.registry.keys(), std::vector<RigKey>{named});
     QCOMPARE(f.registry.find(nameless), nullptr);
+}
+
+void RigRegistryTest::rigsGoneWithinAnIntervalAreOnlyCounted()
+{
+    // A flood of rigs that say who they are and leave at once would push the
+    // operator's history out of the run log: a row writes its lines only once
+    // a connection of it has lasted one report interval.
+    Fixture f(RigRegistry::ProvenSeconds);
+    const auto cycle = [&f](ConnectionId c, int seconds) {
+        f.apply({connected(c, u"10.0.0.9"_s), status(c, "<矿工:flood><总算力:1>{%pcid:F!}")});
+        f.clock.advance(seconds);
+        f.apply({disconnected(c)});
+    };
+    for (ConnectionId c = 1; c <= 50; ++c)
+        cycle(c, c == 1 ? RigRegistry::ProvenSeconds - 1 : 1);
+    QCOMPARE(f.log, QStringList());
+    QCOMPARE(f.notes, QStringList());
+    QCOMPARE(f.registry.invalidConnections(), quint64(50));
+    f.registry.checkSilence(); // a minute has not passed since the first
+    QCOMPARE(f.log, QStringList());
+    f.clock.advance(RigRegistry::InvalidSummarySeconds);
+    f.registry.checkSilence();
+    QCOMPARE(f.log, QStringList{u"来自 10.0.0.9 的矿机上线不足 10 秒即断开：50 个无效连接"_s});
+    f.log.clear();
+
+    // The rig stays one interval: everything it said is written, in order,
+    // on its report or on the timer, whichever comes first.
+    f.online(100, "<矿工:flood><总算力:1>{%pcid:F!}");
+    f.clock.advance(RigRegistry::ProvenSeconds);
+    QVERIFY(f.log.isEmpty());
+    f.registry.checkSilence();
+    QCOMPARE(f.log, QStringList{u"矿工：flood\r\n上线"_s});
+    QCOMPARE(f.notes, (QStringList{u"Up{ID:51}"_s, u"Up{ID:50,newID:51}"_s}));
+
+    // From then on the row is a real rig's: a short visit is written as it happens.
+    f.apply({disconnected(100)});
+    cycle(101, 1);
+    QCOMPARE(f.log.count(u"flood\r\n与监控器断开连接"_s), 2);
+    QCOMPARE(f.registry.invalidConnections(), quint64(50));
 }
 
 void RigRegistryTest::fullRegistryMakesRoomForNewRigs()

@@ -26,6 +26,7 @@ private slots:
     void totalsByCoin();
     void namelessRowLeavesWhenOffline_data();
     void namelessRowLeavesWhenOffline();
+    void rigsGoneWithinAnIntervalAreOnlyCounted();
     void fullRegistryMakesRoomForNewRigs();
     void newRigBudgetPerAddress();
     void oneChangeSignalPerBatch();
