@@ -79,7 +79,9 @@ void AlarmSound::startCheck(const QString& file)
     m_checking = m_pending = file;
     setState(State::Checking);
     m_check = new QProcess(this);
-    m_check->setProcessChannelMode(QProcess::MergedChannels);
+    // The check's answer is on stdout; the audio libraries' chatter on stderr
+    // is no reason to show the operator.
+    m_check->setStandardErrorFile(QProcess::nullDevice());
     connect(m_check, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         checkFinished(code, status == QProcess::CrashExit);
     });
