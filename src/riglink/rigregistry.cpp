@@ -229,8 +229,9 @@ void RigRegistry::say(Entry& entry, bool runLog, const QString& text)
 
 void RigRegistry::settle(Entry& entry)
 {
-    if (entry.proven || entry.awaitingIdentity || !entry.record.online ||
-        entry.record.onlineSince.secsTo(m_clock.now()) < m_provenSeconds)
+    // A proven row may hold lines too: those of a nameless row that turned out to be it.
+    const bool due = entry.proven || entry.record.onlineSince.secsTo(m_clock.now()) >= m_provenSeconds;
+    if (entry.awaitingIdentity || !entry.record.online || !due)
         return;
     writeHeld(entry);
 }

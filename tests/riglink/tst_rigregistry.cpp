@@ -613,6 +613,11 @@ void RigRegistryTest::rigsGoneWithinAnIntervalAreOnlyCounted()
     cycle(101, 1);
     QCOMPARE(f.log.count(u"flood\r\n与监控器断开连接"_s), 2);
     QCOMPARE(f.registry.invalidConnections(), quint64(50));
+    // Also when it says who it is only in its second report.
+    f.apply({connected(102, u"10.0.0.9"_s), status(102, "<矿工:flood><总算力:1>")});
+    QCOMPARE(f.log.count(u"矿工：flood\r\n上线"_s), 2);
+    f.apply({status(102, "{%pcid:F!}")});
+    QCOMPARE(f.log.count(u"矿工：flood\r\n上线"_s), 3);
 }
 
 void RigRegistryTest::fullRegistryMakesRoomForNewRigs()
