@@ -133,7 +133,8 @@ def fakes_attack(args):
     rows = monitor.stat("rigs")
     new = agent(args.build, port, "late", 1, 1)
     asked = time.monotonic()
-    joined = wait_for(lambda: came_online(monitor, "late") == 1, 20)
+    # Joined when counted online: its run-log line follows one report interval later.
+    joined = wait_for(lambda: monitor.stat("online") > args.rigs, 20)
     joined_after = time.monotonic() - asked
     time.sleep(3)
     kept = joined and went_offline(monitor, "late") == 0
@@ -169,7 +170,7 @@ def sockets_attack(args):
             late = agent(args.build, port, "late", new_rigs, 2)
             late_started = now
         if late is not None:
-            while len(joined_at) < came_online(monitor, "late"):
+            while len(joined_at) < monitor.stat("online") - args.rigs:
                 joined_at.append(now - late_started)
         time.sleep(0.1)
     print(f"sockets: {args.sockets} from {args.addresses} address(es), held {args.hold} s; all tried after "

@@ -27,7 +27,7 @@ void TestChildFiles::demoRigsInheritNothing()
     monitor.start({u"--headless"_s, u"--start"_s, u"--data-dir"_s, dir.path(), u"--link-port"_s, u"0"_s,
                    u"--metrics-port"_s, u"0"_s, u"--demo"_s, u"2"_s},
                   env);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor.countOut(u"上线"_s), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor.countOut(u"上线"_s), 2, 30000); // lines follow one report interval
 
     const qint64 monitorPid = monitor.process().processId();
     const QList<qint64> agents = OpenFiles::children(monitorPid, u"rigagent"_s);

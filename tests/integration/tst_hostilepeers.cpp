@@ -35,6 +35,9 @@ const QString Online = QStringLiteral("上线");
 const QString Lost = QStringLiteral("与监控器断开连接");
 const QString Started = QStringLiteral("监控服务启动成功！");
 constexpr int FarmRigs = 20;
+// A rig's online line is written once it has stayed one report interval, at
+// the next silence check: up to 15 s after it joined.
+constexpr int LineDelayMs = 15000;
 constexpr qint64 MemoryBound = 64 * 1024 * 1024;
 // A sanitizer build (RIGMON_SANITIZE) runs the monitor several times slower
 // and keeps freed memory in quarantine: the attacks run and every other check
@@ -404,7 +407,7 @@ void TestHostilePeers::newRigAfterFakeRigs()
     // A real rig that comes now gets its row and keeps it, reporting.
     TestProcess late(QStringLiteral("rigagent"));
     startRigs(late, port, QStringLiteral("late"), 1, QStringLiteral("0.5"));
-    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("late")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("late")), 1, 10000 + LineDelayMs);
     const qint64 reports = lastStat(monitor, QStringLiteral("reports"));
     QTRY_VERIFY_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("reports")) > reports, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(lastStat(monitor, QStringLiteral("online")), RealRigs + 1, 5000);
@@ -462,7 +465,7 @@ void TestHostilePeers::rigJoinsDuringSocketFlood()
     QVERIFY(port != 0);
     TestProcess farm(QStringLiteral("rigagent"));
     startRigs(farm, port, QStringLiteral("farm"), FarmRigs, QStringLiteral("1"));
-    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("farm")), FarmRigs, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("farm")), FarmRigs, 15000 + LineDelayMs);
     const qint64 pid = monitor.process().processId();
 
     std::vector<std::unique_ptr<TestProcess>> floods;
@@ -478,13 +481,15 @@ void TestHostilePeers::rigJoinsDuringSocketFlood()
     joining.start();
     qint64 peakFiles = 0;
     const int deadlineMs = MeasuredBounds ? 5000 : 20000;
-    while (cameOnline(monitor, QStringLiteral("late")) == 0 && joining.elapsed() < deadlineMs) {
+    // Joined when the monitor counts it online (its line follows later).
+    while (lastStat(monitor, QStringLiteral("online")) <= FarmRigs && joining.elapsed() < deadlineMs) {
         peakFiles = std::max(peakFiles, openFiles(pid));
         QTest::qWait(100);
     }
-    QVERIFY2(cameOnline(monitor, QStringLiteral("late")) == 1,
-             qPrintable(monitor.out().join(u'\n').right(2000) + monitor.err().join(u'\n').right(600)));
     const qint64 joinedMs = joining.elapsed();
+    QTRY_VERIFY2_WITH_TIMEOUT(cameOnline(monitor, QStringLiteral("late")) == 1,
+                              qPrintable(monitor.out().join(u'\n').right(2000) + monitor.err().join(u'\n').right(600)),
+                              LineDelayMs);
     for (const auto& flood : floods)
         QTRY_VERIFY_WITH_TIMEOUT(flood->countOut(QStringLiteral("opened")) == 1, 20000);
     peakFiles = std::max(peakFiles, openFiles(pid));

@@ -30,6 +30,9 @@
 
 namespace {
 const QString Online = QStringLiteral("上线");
+// A rig's online line is written once it has stayed one report interval (at
+// the next silence check): well within this after it was started.
+constexpr int OnlineLineMs = 30000;
 const QString Lost = QStringLiteral("与监控器断开连接");
 const QString Started = QStringLiteral("监控服务启动成功！");
 const QString StartFailed = QStringLiteral("监控服务启动失败");
@@ -145,7 +148,7 @@ void TestMonitorProcesses::rigsComeOnlineAndGoOffline()
 
     TestProcess* farm = startAgent(QStringLiteral("farm"), 5);
     TestProcess* lone = startAgent(QStringLiteral("lone"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 6, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 6, OnlineLineMs);
 
     // The killed agent's rig goes offline; the others stay.
     lone->kill();
@@ -166,14 +169,14 @@ void TestMonitorProcesses::restartedAgentFindsItsRecord()
     TestProcess* monitor = startMonitor({QStringLiteral("--start")});
     QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(Started), 10000);
     TestProcess* agent = startAgent(QStringLiteral("back"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 2, OnlineLineMs);
     const QString firstRun = logFileText();
     QCOMPARE(firstRun.count(QStringLiteral("未找到历史记录")), 2);
 
     agent->kill();
     QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Lost), 2, 10000);
     startAgent(QStringLiteral("back"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 4, OnlineLineMs);
 
     // The same two records took the new connections: no new record was made.
     QTRY_COMPARE(logFileText().count(QStringLiteral(",newID:")), 2);
@@ -211,7 +214,7 @@ void TestMonitorProcesses::stopSignalEndsCleanly()
     TestProcess* monitor = startMonitor({QStringLiteral("--start")});
     QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(Started), 10000);
     startAgent(QStringLiteral("sig"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 2, OnlineLineMs);
 
     QVERIFY(::kill(pid_t(monitor->process().processId()), signalNumber) == 0);
     QVERIFY(monitor->process().waitForFinished(10000));
@@ -226,7 +229,7 @@ void TestMonitorProcesses::secondInstanceIsRefused()
     TestProcess* first = startMonitor({QStringLiteral("--start")});
     QTRY_VERIFY_WITH_TIMEOUT(first->hasOut(Started), 10000);
     startAgent(QStringLiteral("keep"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(first->countOut(Online), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(first->countOut(Online), 2, OnlineLineMs);
 
     // A second start, even with another data folder, is refused.
     QTemporaryDir otherDir;
@@ -258,7 +261,7 @@ void TestMonitorProcesses::metricsEndpointServesTheFarm()
     QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
 
     startAgent(QStringLiteral("met"), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 3, OnlineLineMs);
 
     QNetworkAccessManager web;
     web.setProxy(QNetworkProxy::NoProxy);
@@ -313,7 +316,7 @@ void TestMonitorProcesses::phoneAlarmFromTheRunningMonitor()
 
     // The farm's last rig drops off: the monitor fault reaches the phone.
     TestProcess* agent = startAgent(QStringLiteral("lone"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->countOut(Online), 1, OnlineLineMs);
     agent->kill();
     QTRY_COMPARE_WITH_TIMEOUT(push.templateMessages().size(), 1, 15000);
     const QJsonObject message = push.templateMessages().first();
