@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -42,12 +41,6 @@ const std::array<int, 3> ResultRows = {43, 84, 126};
 const QColor PriceGreen(0x00, 0x80, 0x00);
 const QColor BiosRed(0xd0, 0x00, 0x00);
 const QColor StatusRed(0xb0, 0x00, 0x00);
-
-QPointer<CalculatorWindow>& openWindow()
-{
-    static QPointer<CalculatorWindow> window;
-    return window;
-}
 
 QLineEdit* numberEdit(QWidget* parent, const QString& name, const QRect& geometry,
                       const QRegularExpression& pattern)
@@ -123,16 +116,11 @@ ProfitCalculator::PerCoin yields(const CalculatorFigures& figures)
 
 CalculatorWindow* CalculatorWindow::open(QWidget* parent, const ProfitContext& context)
 {
-    if (CalculatorWindow* window = openWindow()) {
-        NamedControls::bringToFront(window);
-        return window;
-    }
     // No Qt parent: a window with an owner stays out of the taskbar, and this
     // one has a minimise box. It goes with its owner instead.
     auto* window = new CalculatorWindow(context);
     if (parent)
         connect(parent, &QObject::destroyed, window, [window] { delete window; });
-    openWindow() = window;
     NamedControls::showCentred(window, parent);
     // After it shows, so that a message about the data file opens over it.
     window->loadModelData();
