@@ -7,7 +7,6 @@
 #include "base/prompter.h"
 #include "base/settings.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -64,13 +63,6 @@ QString valueOr(const Settings& settings, const SettingKey& key, const QString& 
 AlarmSettingsWindow* AlarmSettingsWindow::open(QWidget* parent, Settings& settings, Prompter& prompter,
                                                AlarmSound& sound, QString defaultSoundFile)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* existing = qobject_cast<AlarmSettingsWindow*>(window); existing && existing->isVisible()) {
-            existing->raise();
-            existing->activateWindow();
-            return existing;
-        }
-    }
     // No Qt parent: a window with an owner stays out of the taskbar. It goes with its owner instead.
     auto* window = new AlarmSettingsWindow(settings, prompter, sound, std::move(defaultSoundFile));
     if (parent)

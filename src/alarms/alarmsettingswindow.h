@@ -20,7 +20,7 @@ class Settings;
 class AlarmSettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the one already open to the front.
+    // Opens a new window; the front end keeps it to one.
     // parent: the window it belongs to (its screen; closing with it).
     // defaultSoundFile: shown while config.ini names no sound.
     static AlarmSettingsWindow* open(QWidget* parent, Settings& settings, Prompter& prompter,

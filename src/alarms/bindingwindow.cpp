@@ -5,7 +5,6 @@
 #include "base/namedcontrols.h"
 #include "base/prompter.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,13 +50,6 @@ BindingWindow* BindingWindow::open(QWidget* parent, const BindingContext& contex
     if (const auto existing = BindingFlow::existingBinding(context.settings, current)) {
         context.prompter.inform(PushTexts::ExistingTitle, *existing);
         return nullptr;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<BindingWindow*>(window); found && found->isVisible()) {
-            found->raise();
-            found->activateWindow();
-            return found;
-        }
     }
     // No Qt parent: a window with an owner stays out of the taskbar. It goes with its owner instead.
     auto* window = new BindingWindow(context);

@@ -15,7 +15,7 @@ class QTabWidget;
 class BindingWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the one already open to the front. Without
+    // Opens a new window (the front end keeps it to one). Without
     // a push service, or with a binding stored and known, it says so in one
     // message instead and opens nothing (nullptr): a PC binds once.
     static BindingWindow* open(QWidget* parent, const BindingContext& context);

@@ -13,16 +13,15 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
 {
     const QString& m = MenuBarPrefix;
 
+    // The window items (addWindows) go before the item named for their menu.
     QMenu* monitor = addMenu(bar, MenuMonitor);
-    add(monitor, m, SetPassword, QStringLiteral("Ctrl+F4"));
-    monitor->addSeparator();
+    m_windowsBefore.insert(MenuMonitor, monitor->addSeparator());
     add(monitor, m, StartMonitor, QStringLiteral("Ctrl+F1"));
     add(monitor, m, StopMonitor, QStringLiteral("Ctrl+F2"));
     add(monitor, m, ExitMonitor, QStringLiteral("Ctrl+F3"));
 
     QMenu* rigs = addMenu(bar, MenuRigs);
-    add(rigs, m, RigSettings, QStringLiteral("Shift+F1"));
-    add(rigs, m, RigTray, QStringLiteral("Shift+F8"));
+    m_windowsBefore.insert(MenuRigs, add(rigs, m, RigTray, QStringLiteral("Shift+F8")));
     rigs->addSeparator();
     add(rigs, m, StartMining, QStringLiteral("Shift+F2"));
     add(rigs, m, StopMining, QStringLiteral("Shift+F3"));
@@ -37,23 +36,16 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
     add(table, m, FindNext, QStringLiteral("Ctrl+N"));
 
     QMenu* alarms = addMenu(bar, MenuAlarms);
-    add(alarms, m, AlarmParameters);
-    add(alarms, m, WeChatAlarm);
     // E-mail alarms go through the push service (registered with the phone binding): no command here.
-    add(alarms, m, EmailAlarm)->setVisible(false);
+    QAction* email = add(alarms, m, EmailAlarm);
+    email->setVisible(false);
+    m_windowsBefore.insert(MenuAlarms, email);
 
-    QMenu* update = addMenu(bar, MenuUpdate);
-    add(update, m, UpdateProgram);
-
-    QMenu* tools = addMenu(bar, MenuTools);
-    add(tools, m, ProfitCalculator);
-    add(tools, m, PriceYield);
-    add(tools, m, ProfitComparison);
+    addMenu(bar, MenuUpdate);
+    addMenu(bar, MenuTools);
 
     QMenu* help = addMenu(bar, MenuHelp);
-    add(help, m, HelpContents);
-    add(help, m, AboutUs);
-    add(help, m, VisitWebsite);
+    m_windowsBefore.insert(MenuHelp, add(help, m, VisitWebsite));
 
     m_tableMenu = new QMenu(TableTexts::ContextMenuName, window);
     m_tableMenu->setObjectName(TableTexts::ContextMenuName);
@@ -66,18 +58,43 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
     m_tableMenu->addSeparator();
     add(m_tableMenu, TablePrefix, DeleteTicked);
 
+    // The tray: the window items grouped by menu, then 访问官网 with the help group.
     m_trayMenu = new QMenu(TrayMenu, window);
     m_trayMenu->setObjectName(TrayMenu);
-    add(m_trayMenu, TrayPrefix, ProfitCalculator);
-    add(m_trayMenu, TrayPrefix, PriceYield);
-    add(m_trayMenu, TrayPrefix, ProfitComparison);
-    m_trayMenu->addSeparator();
-    add(m_trayMenu, TrayPrefix, AlarmParameters);
-    add(m_trayMenu, TrayPrefix, WeChatAlarm);
-    m_trayMenu->addSeparator();
-    add(m_trayMenu, TrayPrefix, HelpContents);
-    add(m_trayMenu, TrayPrefix, AboutUs);
-    add(m_trayMenu, TrayPrefix, VisitWebsite);
+    m_trayWindowsBefore = add(m_trayMenu, TrayPrefix, VisitWebsite);
+}
+
+bool MainMenus::addWindows(const QList<WindowCommand>& commands)
+{
+    for (const WindowCommand& command : commands) {
+        if (!m_menus.contains(command.menu))
+            return false;
+    }
+    for (const WindowCommand& command : commands) {
+        addWindow(m_menus.value(command.menu), m_windowsBefore.value(command.menu), MenuBarPrefix, command);
+        if (!command.inTray)
+            continue;
+        if (!m_lastTrayMenu.isEmpty() && m_lastTrayMenu != command.menu)
+            m_trayMenu->insertSeparator(m_trayWindowsBefore);
+        m_lastTrayMenu = command.menu;
+        addWindow(m_trayMenu, m_trayWindowsBefore, TrayPrefix, command);
+    }
+    return true;
+}
+
+QAction* MainMenus::addWindow(QMenu* menu, QAction* before, const QString& prefix,
+                              const WindowCommand& command)
+{
+    auto* action = new QAction(command.text, m_window);
+    action->setObjectName(prefix + command.text);
+    if (!command.shortcut.isEmpty())
+        action->setShortcut(QKeySequence(command.shortcut, QKeySequence::PortableText));
+    action->setEnabled(bool(command.open));
+    if (command.open)
+        connect(action, &QAction::triggered, this, command.open);
+    menu->insertAction(before, action);
+    m_actions.insert(action->objectName(), action);
+    return action;
 }
 
 QAction* MainMenus::action(const QString& objectName) const
@@ -89,6 +106,7 @@ QMenu* MainMenus::addMenu(QMenuBar* bar, const QString& title)
 {
     QMenu* menu = bar->addMenu(title);
     menu->setObjectName(MenuBarPrefix + title);
+    m_menus.insert(title, menu);
     return menu;
 }
 

@@ -123,6 +123,11 @@ RunLogView* MainWindow::runLogView() const
     return m_strip->runLog();
 }
 
+bool MainWindow::addWindows(const QList<WindowCommand>& commands)
+{
+    return m_menus->addWindows(commands);
+}
+
 QAction* MainWindow::action(const QString& objectName) const
 {
     return m_menus->action(objectName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/consolecontext.h"
+#include "console/windowcommand.h"
 
 #include <QMainWindow>
 
@@ -40,6 +41,10 @@ public:
     QLabel* tableTip() const { return m_tableTip; }     // 气球提示框_表格提示
     RunLogView* runLogView() const;
     DesktopIntegration& desktop() { return *m_desktop; }
+
+    // The items that open windows, from the front end's table of windows;
+    // false when one names no menu of the bar.
+    bool addWindows(const QList<WindowCommand>& commands);
 
     // An action by objectName (菜单_…, 右键_…, 托盘_…); nullptr if unknown.
     QAction* action(const QString& objectName) const;

@@ -6,7 +6,6 @@
 #include "help/helptexts.h"
 #include "help/productpicture.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,13 +36,6 @@ QString contactLines(const Settings& settings)
 
 QWidget* AboutWindow::open(QWidget* parent, const Settings& settings)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String(WindowName) && window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-            return window;
-        }
-    }
     using namespace NamedControls;
     // Qt::Tool: the narrow title of a tool window, and no taskbar entry.
     auto* window = new QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

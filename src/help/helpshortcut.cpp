@@ -6,19 +6,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-HelpShortcut::HelpShortcut(QWidget* mainWindow, Settings& settings, QObject* parent)
-    : QObject(parent), m_mainWindow(mainWindow), m_settings(settings)
+HelpShortcut::HelpShortcut(Help help, QObject* parent) : QObject(parent), m_help(std::move(help))
 {
     qApp->installEventFilter(this);
-}
-
-QString HelpShortcut::topicFor(const QWidget* window) const
-{
-    for (const QMetaObject* type = window ? window->metaObject() : nullptr; type; type = type->superClass()) {
-        if (const auto it = m_topics.find(QString::fromLatin1(type->className())); it != m_topics.end())
-            return *it;
-    }
-    return {};
 }
 
 bool HelpShortcut::eventFilter(QObject* watched, QEvent* event)
@@ -31,8 +21,7 @@ bool HelpShortcut::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
         return false;
     const QWidget* window = static_cast<QWidget*>(watched)->window();
-    if (qobject_cast<const HelpWindow*>(window))
-        return true;
-    HelpWindow::open(m_mainWindow, m_settings, topicFor(window));
+    if (!qobject_cast<const HelpWindow*>(window))
+        m_help(window);
     return true;
 }

@@ -6,14 +6,12 @@
 #include "help/helpcontents.h"
 #include "help/helptexts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -44,24 +42,12 @@ QString topicOf(const QUrl& url)
     return text.startsWith(Root) ? text.mid(Root.size()) : text;
 }
 
-QPointer<HelpWindow>& theWindow()
-{
-    static QPointer<HelpWindow> window;
-    return window;
-}
-
 } // namespace
 
 HelpWindow* HelpWindow::open(QWidget* parent, Settings& settings, const QString& topic)
 {
-    HelpWindow* window = theWindow();
-    if (!window) {
-        window = new HelpWindow(parent, settings);
-        theWindow() = window;
-        NamedControls::showCentred(window, parent);
-    } else {
-        NamedControls::bringToFront(window);
-    }
+    auto* window = new HelpWindow(parent, settings);
+    NamedControls::showCentred(window, parent);
     window->showTopic(topic.isEmpty() ? HelpContents::manual().firstTopic() : topic);
     return window;
 }

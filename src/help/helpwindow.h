@@ -13,12 +13,12 @@ class Settings;
 
 // The manual in a window of the program's own: the contents tree and a
 // search over every page on the left, the page on the right with back,
-// forward, home and find-in-page. One window; opening it again brings it
-// forward at the page asked for. It keeps the size the operator gives it.
+// forward, home and find-in-page. It keeps the size the operator gives it.
 class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    // Shows `topic` ("帮助/outline_31.htm"), or the manual's first page.
+    // A new window at `topic` ("帮助/outline_31.htm"), or at the manual's
+    // first page. The front end keeps it to one.
     static HelpWindow* open(QWidget* parent, Settings& settings, const QString& topic = {});
 
     // The page shown, as the contents name it.

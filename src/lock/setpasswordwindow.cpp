@@ -5,7 +5,6 @@
 #include "lock/locktexts.h"
 #include "lock/lockwindowframe.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +12,6 @@
 
 SetPasswordWindow* SetPasswordWindow::open(QWidget* parent, RestorePassword& password, Prompter& prompter)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* existing = qobject_cast<SetPasswordWindow*>(window); existing && existing->isVisible()) {
-            LockWindowFrame::present(existing, existing->m_current);
-            return existing;
-        }
-    }
     auto* window = new SetPasswordWindow(password, prompter, parent);
     LockWindowFrame::present(window, window->m_current);
     return window;

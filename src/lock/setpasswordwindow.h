@@ -16,7 +16,7 @@ class QPushButton;
 class SetPasswordWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the one already open to the front.
+    // Opens a new window; the front end keeps it to one.
     static SetPasswordWindow* open(QWidget* parent, RestorePassword& password, Prompter& prompter);
 
     SetPasswordWindow(RestorePassword& password, Prompter& prompter, QWidget* parent = nullptr);

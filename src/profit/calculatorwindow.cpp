@@ -15,13 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 namespace T = CalculatorTexts;
@@ -43,12 +41,6 @@ const std::array<int, 3> ResultRows = {43, 84, 126};
 const QColor PriceGreen(0x00, 0x80, 0x00);
 const QColor BiosRed(0xd0, 0x00, 0x00);
 const QColor StatusRed(0xb0, 0x00, 0x00);
-
-QPointer<CalculatorWindow>& openWindow()
-{
-    static QPointer<CalculatorWindow> window;
-    return window;
-}
 
 QLineEdit* numberEdit(QWidget* parent, const QString& name, const QRect& geometry,
                       const QRegularExpression& pattern)
@@ -103,28 +95,32 @@ void showBar(QLabel* bar, const QString& text, double share)
     bar->show();
 }
 
-// The number in an edit box; nothing when it is empty or no number.
-std::optional<double> numberIn(const QLineEdit* edit)
+// The coins' prices and yields as fetched so far.
+ProfitCalculator::PerCoin prices(const CalculatorFigures& figures)
 {
-    bool ok = false;
-    const double value = edit->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) && value >= 0 ? std::optional(value) : std::nullopt;
+    ProfitCalculator::PerCoin out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = figures.prices[i].value;
+    return out;
+}
+
+ProfitCalculator::PerCoin yields(const CalculatorFigures& figures)
+{
+    ProfitCalculator::PerCoin out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = figures.yields[i].value;
+    return out;
 }
 
 } // namespace
 
 CalculatorWindow* CalculatorWindow::open(QWidget* parent, const ProfitContext& context)
 {
-    if (CalculatorWindow* window = openWindow()) {
-        NamedControls::bringToFront(window);
-        return window;
-    }
     // No Qt parent: a window with an owner stays out of the taskbar, and this
     // one has a minimise box. It goes with its owner instead.
     auto* window = new CalculatorWindow(context);
     if (parent)
         connect(parent, &QObject::destroyed, window, [window] { delete window; });
-    openWindow() = window;
     NamedControls::showCentred(window, parent);
     // After it shows, so that a message about the data file opens over it.
     window->loadModelData();
@@ -325,14 +321,11 @@ void CalculatorWindow::fetchFinished()
 
 void CalculatorWindow::updateChart()
 {
+    std::array<QString, 3> current;
+    for (CalculatorCoin c : CalculatorCoins)
+        current[coinIndex(c)] = coin(c).current->text();
     const CalculatorFigures& figures = m_sources->figures();
-    std::array<std::optional<double>, 3> daily;
-    for (CalculatorCoin c : CalculatorCoins) {
-        const std::optional<double> current = numberIn(coin(c).current);
-        daily[coinIndex(c)] = ProfitCalculator::dailyOutput(
-            c, current.value_or(0), figures.yields[coinIndex(c)].value, figures.prices[coinIndex(c)].value);
-    }
-    m_chart->setDailyIncomes(daily);
+    m_chart->setDailyIncomes(ProfitCalculator::currentIncomes(current, prices(figures), yields(figures)));
 }
 
 void CalculatorWindow::chooseModel(const QString& name)
@@ -357,75 +350,26 @@ void CalculatorWindow::chooseModel(const QString& name)
 
 void CalculatorWindow::calculate()
 {
-    // Every field counts; an empty one is named rather than taken for zero.
-    struct Field {
-        const QLineEdit* edit;
-        const QString& name;
-    };
-    const std::array<Field, 8> fields = {{
-        {m_rigCost, T::RigCostField},
-        {m_electricity, T::ElectricityPriceField},
-        {coin(CalculatorCoin::Zec).power, T::ZecRigPower},
-        {coin(CalculatorCoin::Eth).power, T::EthRigPower},
-        {coin(CalculatorCoin::Etc).power, T::EtcRigPower},
-        {coin(CalculatorCoin::Zec).hashrate, T::ZecRigHashrate},
-        {coin(CalculatorCoin::Eth).hashrate, T::EthRigHashrate},
-        {coin(CalculatorCoin::Etc).hashrate, T::EtcRigHashrate},
-    }};
-    QStringList missing;
-    for (const Field& field : fields) {
-        if (!numberIn(field.edit))
-            missing << field.name;
+    ProfitCalculator::RigEntries entries{m_rigCost->text(), m_electricity->text(), {}, {}};
+    for (CalculatorCoin c : CalculatorCoins) {
+        entries.power[coinIndex(c)] = coin(c).power->text();
+        entries.hashrate[coinIndex(c)] = coin(c).hashrate->text();
     }
-    if (!missing.isEmpty()) {
+    const CalculatorFigures& figures = m_sources->figures();
+    const ProfitCalculator::RigResult result =
+        ProfitCalculator::calculate(entries, prices(figures), yields(figures));
+    if (!result.missing.isEmpty()) {
         m_context.prompter.warn(T::FieldsIncompleteTitle,
-                                T::FieldsIncomplete.arg(missing.join(T::ListJoiner)));
+                                T::FieldsIncomplete.arg(result.missing.join(T::ListJoiner)));
         return;
     }
-
-    const CalculatorFigures& figures = m_sources->figures();
-    const double rigCost = *numberIn(m_rigCost);
-    const double electricityPrice = *numberIn(m_electricity);
-    std::array<std::optional<double>, 3> outputs;
-    std::array<ProfitCalculator::Payback, 3> paybacks;
-    m_calculationNotes.clear();
+    m_calculationNotes = result.notes;
     for (CalculatorCoin c : CalculatorCoins) {
         const int i = coinIndex(c);
-        const SourceFigure& price = figures.prices[i];
-        const SourceFigure& yield = figures.yields[i];
-        outputs[i] = ProfitCalculator::dailyOutput(c, *numberIn(coin(c).hashrate), yield.value, price.value);
-        const double electricity =
-            ProfitCalculator::electricityCost(*numberIn(coin(c).power), electricityPrice);
-        paybacks[i] = ProfitCalculator::payback(rigCost, outputs[i], electricity);
-        if (!outputs[i]) {
-            QStringList why;
-            if (!price.value)
-                why << T::MissingPrice;
-            if (!yield.value)
-                why << T::MissingYield;
-            m_calculationNotes << T::CannotCompute.arg(coinName(c), why.join(T::ListJoiner));
-        }
-    }
-
-    // Bars as long as their share of the longest; a rig that never pays
-    // back gets the whole length.
-    double mostOutput = 0;
-    double mostDays = 0;
-    for (int i = 0; i < 3; ++i) {
-        mostOutput = std::max(mostOutput, outputs[i].value_or(0));
-        if (paybacks[i].kind == ProfitCalculator::Payback::Kind::Days)
-            mostDays = std::max(mostDays, paybacks[i].days);
-    }
-    for (CalculatorCoin c : CalculatorCoins) {
-        const int i = coinIndex(c);
-        const double outputShare = outputs[i] && mostOutput > 0 ? *outputs[i] / mostOutput : 0;
-        showBar(coin(c).outputBar, ProfitCalculator::outputText(c, outputs[i]), outputShare);
-        double paybackShare = 0;
-        if (paybacks[i].kind == ProfitCalculator::Payback::Kind::Never)
-            paybackShare = 1;
-        else if (paybacks[i].kind == ProfitCalculator::Payback::Kind::Days && mostDays > 0)
-            paybackShare = paybacks[i].days / mostDays;
-        showBar(coin(c).paybackBar, ProfitCalculator::paybackText(c, paybacks[i]), paybackShare);
+        showBar(coin(c).outputBar, ProfitCalculator::outputText(c, result.outputs[i]),
+                result.outputShares[i]);
+        showBar(coin(c).paybackBar, ProfitCalculator::paybackText(c, result.paybacks[i]),
+                result.paybackShares[i]);
     }
     showNotes();
 }

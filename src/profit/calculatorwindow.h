@@ -25,7 +25,7 @@ class QPushButton;
 class CalculatorWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the one already open to the front.
+    // Opens a new window; the front end keeps it to one.
     // parent: the window it belongs to (its screen; closing with it).
     static CalculatorWindow* open(QWidget* parent, const ProfitContext& context);
 

@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -38,12 +37,6 @@ constexpr int PaybackWithRow = 13;
 constexpr int PaybackWithoutRow = 14;
 constexpr int FirstCoinColumn = 2;
 
-QPointer<ComparisonWindow>& openWindow()
-{
-    static QPointer<ComparisonWindow> window;
-    return window;
-}
-
 QString paybackText(const Comparison::Payback& payback)
 {
     switch (payback.kind) {
@@ -61,12 +54,7 @@ QString paybackText(const Comparison::Payback& payback)
 
 ComparisonWindow* ComparisonWindow::open(QWidget* parent, const ProfitContext& context)
 {
-    if (ComparisonWindow* window = openWindow()) {
-        NamedControls::bringToFront(window);
-        return window;
-    }
     auto* window = new ComparisonWindow(parent, context);
-    openWindow() = window;
     NamedControls::showCentred(window, parent);
     return window;
 }

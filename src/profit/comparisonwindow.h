@@ -18,12 +18,11 @@ class QPushButton;
 
 // "算力收益计算" (711 × 673): one coin's setup, or two side by side, asked
 // of whattomine's calculator; output, income, electricity, profit per day,
-// week and month and the payback of the hardware. Centred on the screen,
-// one at a time.
+// week and month and the payback of the hardware. Centred on the screen.
 class ComparisonWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the open one to the front.
+    // Opens a new window; the front end keeps it to one.
     static ComparisonWindow* open(QWidget* parent, const ProfitContext& context);
 
     ComparisonRound& round() { return *m_round; }

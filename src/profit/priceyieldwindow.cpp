@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -48,12 +47,6 @@ constexpr int TotalRow = 11;
 constexpr int FirstOutputColumn = 1;
 constexpr int FirstIncomeColumn = 4;
 
-QPointer<PriceYieldWindow>& openWindow()
-{
-    static QPointer<PriceYieldWindow> window;
-    return window;
-}
-
 double hashrateOf(const QLineEdit* box)
 {
     // The validator lets digits and one point through; empty or "." is none.
@@ -64,12 +57,7 @@ double hashrateOf(const QLineEdit* box)
 
 PriceYieldWindow* PriceYieldWindow::open(QWidget* parent, const ProfitContext& context)
 {
-    if (PriceYieldWindow* window = openWindow()) {
-        NamedControls::bringToFront(window);
-        return window;
-    }
     auto* window = new PriceYieldWindow(parent, context);
-    openWindow() = window;
     NamedControls::showCentred(window, parent);
     window->refresh();
     return window;

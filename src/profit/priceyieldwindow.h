@@ -15,11 +15,11 @@ class QPushButton;
 // "理论收益" (1017 × 750): ten coins with price, network hashrate and the
 // farm's hashrate, the output and income they yield per day, week and month,
 // and a status line naming the services that failed. Fetches when it opens
-// and on 刷新; centred on the screen, one at a time.
+// and on 刷新; centred on the screen.
 class PriceYieldWindow : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window, or brings the open one to the front.
+    // Opens a new window; the front end keeps it to one.
     static PriceYieldWindow* open(QWidget* parent, const ProfitContext& context);
 
     PriceYieldRound& round() { return *m_round; }

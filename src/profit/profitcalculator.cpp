@@ -2,6 +2,7 @@
 
 #include "profit/calculatortexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace T = CalculatorTexts;
@@ -118,6 +119,80 @@ double roundedMoney(double value)
 {
     const double scale = std::pow(10.0, MoneyDecimals);
     return std::round(value * scale) / scale;
+}
+
+std::optional<double> enteredFigure(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value >= 0 ? std::optional(value) : std::nullopt;
+}
+
+PerCoin currentIncomes(const std::array<QString, 3>& currentHashrates, const PerCoin& prices,
+                       const PerCoin& yields)
+{
+    PerCoin daily;
+    for (CalculatorCoin c : CalculatorCoins) {
+        const int i = coinIndex(c);
+        daily[i] = dailyOutput(c, enteredFigure(currentHashrates[i]).value_or(0), yields[i], prices[i]);
+    }
+    return daily;
+}
+
+RigResult calculate(const RigEntries& entries, const PerCoin& prices, const PerCoin& yields)
+{
+    RigResult result;
+    // Every box counts; an empty one is named rather than taken for zero.
+    const std::array<std::pair<const QString&, const QString&>, 8> boxes = {{
+        {entries.rigCost, T::RigCostField},
+        {entries.electricityPrice, T::ElectricityPriceField},
+        {entries.power[0], T::ZecRigPower},
+        {entries.power[1], T::EthRigPower},
+        {entries.power[2], T::EtcRigPower},
+        {entries.hashrate[0], T::ZecRigHashrate},
+        {entries.hashrate[1], T::EthRigHashrate},
+        {entries.hashrate[2], T::EtcRigHashrate},
+    }};
+    for (const auto& [text, name] : boxes) {
+        if (!enteredFigure(text))
+            result.missing << name;
+    }
+    if (!result.missing.isEmpty())
+        return result;
+
+    const double rigCost = *enteredFigure(entries.rigCost);
+    const double electricityPrice = *enteredFigure(entries.electricityPrice);
+    for (CalculatorCoin c : CalculatorCoins) {
+        const int i = coinIndex(c);
+        result.outputs[i] = dailyOutput(c, *enteredFigure(entries.hashrate[i]), yields[i], prices[i]);
+        const double electricity = electricityCost(*enteredFigure(entries.power[i]), electricityPrice);
+        result.paybacks[i] = payback(rigCost, result.outputs[i], electricity);
+        if (!result.outputs[i]) {
+            QStringList why;
+            if (!usable(prices[i]))
+                why << T::MissingPrice;
+            if (!usable(yields[i]))
+                why << T::MissingYield;
+            result.notes << T::CannotCompute.arg(coinName(c), why.join(T::ListJoiner));
+        }
+    }
+
+    double mostOutput = 0;
+    double mostDays = 0;
+    for (int i = 0; i < 3; ++i) {
+        mostOutput = std::max(mostOutput, result.outputs[i].value_or(0));
+        if (result.paybacks[i].kind == Payback::Kind::Days)
+            mostDays = std::max(mostDays, result.paybacks[i].days);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (result.outputs[i] && mostOutput > 0)
+            result.outputShares[i] = *result.outputs[i] / mostOutput;
+        if (result.paybacks[i].kind == Payback::Kind::Never)
+            result.paybackShares[i] = 1;
+        else if (result.paybacks[i].kind == Payback::Kind::Days && mostDays > 0)
+            result.paybackShares[i] = result.paybacks[i].days / mostDays;
+    }
+    return result;
 }
 
 } // namespace ProfitCalculator

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -78,5 +79,41 @@ QString outputText(CalculatorCoin coin, std::optional<double> output);
 QString paybackText(CalculatorCoin coin, const Payback& payback);
 // A money figure rounded as the chart and the bars show it.
 double roundedMoney(double value);
+
+// A figure as typed into a box: a finite number of at least zero, or none
+// (empty, not a number, "nan", "inf", negative, too large for a double).
+std::optional<double> enteredFigure(const QString& text);
+
+// One figure per coin, in the order of CalculatorCoins.
+using PerCoin = std::array<std::optional<double>, 3>;
+
+// The chart's daily incomes at the current hashrates as typed: a box
+// without a number counts as no hashrate, a coin without a price or yield
+// has no income.
+PerCoin currentIncomes(const std::array<QString, 3>& currentHashrates, const PerCoin& prices,
+                       const PerCoin& yields);
+
+// What 计算 reads: the rig's boxes as typed.
+struct RigEntries {
+    QString rigCost;
+    QString electricityPrice;
+    std::array<QString, 3> power;    // W, per coin
+    std::array<QString, 3> hashrate; // Sol/s for ZEC, Mh/s for ETH and ETC
+};
+
+// What 计算 shows.
+struct RigResult {
+    // The boxes without a figure, by name; when any, nothing is computed.
+    QStringList missing;
+    PerCoin outputs;
+    std::array<Payback, 3> paybacks;
+    // Bar lengths as shares (0 to 1) of the longest: the largest output, the
+    // longest payback; a rig that never pays back gets the whole length.
+    std::array<double, 3> outputShares{};
+    std::array<double, 3> paybackShares{};
+    // Coins that could not be computed, and why ("ZEC无法计算：没有币价").
+    QStringList notes;
+};
+RigResult calculate(const RigEntries& entries, const PerCoin& prices, const PerCoin& yields);
 
 } // namespace ProfitCalculator

@@ -49,12 +49,6 @@ private:
     UpdateBatch& m_batch;
 };
 
-QPointer<UpdateWindow>& openWindow()
-{
-    static QPointer<UpdateWindow> window;
-    return window;
-}
-
 // The same context, its messages going to the window's own prompter.
 UpdateContext ownedBy(const UpdateContext& c, Prompter& prompter)
 {
@@ -66,17 +60,12 @@ UpdateContext ownedBy(const UpdateContext& c, Prompter& prompter)
 UpdateWindow* UpdateWindow::open(QWidget* parent, const UpdateContext& context, const QList<RigKey>& ticked,
                                  const UpdateBatch::Timeouts& timeouts)
 {
-    if (UpdateWindow* window = openWindow()) {
-        NamedControls::bringToFront(window);
-        return window;
-    }
     const QList<RigKey> rigs = UpdateBatch::onlineRigs(context.registry, ticked);
     if (rigs.isEmpty()) {
         context.prompter.warn(UpdateTexts::MenuTitle, UpdateTexts::NoRigOnline);
         return nullptr;
     }
     auto* window = new UpdateWindow(parent, context, rigs, timeouts);
-    openWindow() = window;
     NamedControls::showCentred(window, parent);
     // After it shows, so that a message about the port opens over it.
     window->m_batch->openPort();

@@ -21,8 +21,7 @@ class UpdateWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens the window for the ticked rigs that are online; with none, tells
-    // the operator so and opens nothing. While a window is open it comes to
-    // the front instead of a second one.
+    // the operator so and opens nothing. The front end keeps it to one.
     static UpdateWindow* open(QWidget* parent, const UpdateContext& context, const QList<RigKey>& ticked,
                               const UpdateBatch::Timeouts& timeouts = {});
 

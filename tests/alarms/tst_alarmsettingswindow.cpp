@@ -95,21 +95,6 @@ void AlarmSettingsWindowTest::freshConfigShowsDefaults()
     QVERIFY(!QFile::exists(fx.configPath()));
 }
 
-void AlarmSettingsWindowTest::openTwiceShowsOne()
-{
-    AlarmFixture fx;
-    OpenWindow first(fx);
-    ManualClock clock;
-    RunLog log(clock);
-    AlarmSound sound(log, u"/nonexistent/soundcheck"_s);
-    auto* second = AlarmSettingsWindow::open(nullptr, fx.settings(), fx.prompter(), sound, DefaultSound);
-    QCOMPARE(second, first.window.data());
-    int shown = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        shown += qobject_cast<AlarmSettingsWindow*>(window) && window->isVisible() ? 1 : 0;
-    QCOMPARE(shown, 1);
-}
-
 void AlarmSettingsWindowTest::thresholdRefusedAsTyped_data()
 {
     QTest::addColumn<QString>("box");

@@ -8,7 +8,6 @@ class AlarmSettingsWindowTest : public QObject {
 private slots:
     void cleanup();
     void freshConfigShowsDefaults();
-    void openTwiceShowsOne();
     void thresholdRefusedAsTyped_data();
     void thresholdRefusedAsTyped();
     void clearedValuesStayCleared();

@@ -596,12 +596,6 @@ void PushBindingTest::existingBinding()
     }
     QVERIFY(first && first->isVisible());
     QVERIFY(b.fx.prompter().messages().isEmpty());
-    // Chosen again: the open window comes to the front, no second one.
-    QCOMPARE(BindingWindow::open(nullptr, b.context()), first);
-    int shown = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        shown += qobject_cast<BindingWindow*>(window) && window->isVisible() ? 1 : 0;
-    QCOMPARE(shown, 1);
 }
 
 QTEST_MAIN(PushBindingTest)

@@ -25,8 +25,6 @@ private slots:
     void website();
 
     // tst_menus.cpp
-    void menus_data();
-    void menus();
     void itemsEnabledFollowService();
     void contextMenus();
 

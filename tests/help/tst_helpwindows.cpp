@@ -89,8 +89,6 @@ void HelpWindowsTest::opensAtTheFirstPageEveryTime()
     // The contents follow the page.
     auto* tree = window->findChild<QTreeWidget*>(u"树形框_目录"_s);
     QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), u"帮助/outline_31.htm"_s);
-    QCOMPARE(HelpWindow::open(nullptr, m_settings), window);
-    QCOMPARE(window->currentTopic(), HelpContents::manual().firstTopic());
     // The size the operator gave it comes back.
     window->resize(777, 555);
     window->close();
@@ -122,22 +120,22 @@ void HelpWindowsTest::searchFindsThePagesWithEveryWord()
 
 void HelpWindowsTest::f1OpensThePageOfTheWindowInUse()
 {
-    QWidget main;
-    HelpShortcut f1(&main, m_settings);
-    f1.setTopic(QDialog::staticMetaObject.className(), u"帮助/outline_29.htm"_s);
+    // F1 names the window in use, whichever control has the key; in the
+    // help window it does nothing.
+    QList<const QWidget*> asked;
+    HelpShortcut f1([&asked](const QWidget* window) { asked << window; });
     QDialog dialog;
     auto* edit = new QLineEdit(&dialog);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(edit, Qt::Key_F1);
-    HelpWindow* help = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        help = help ? help : qobject_cast<HelpWindow*>(window);
-    QVERIFY(help);
-    QCOMPARE(help->currentTopic(), u"帮助/outline_29.htm"_s);
-    // A window without a page of its own opens the first.
-    QTest::keyClick(&main, Qt::Key_F1);
-    QCOMPARE(help->currentTopic(), HelpContents::manual().firstTopic());
+    QCOMPARE(asked, QList<const QWidget*>{&dialog});
+    HelpWindow* help = HelpWindow::open(nullptr, m_settings);
+    QTest::keyClick(help, Qt::Key_F1);
+    QCOMPARE(asked.size(), 1);
+    // Another key is not F1.
+    QTest::keyClick(edit, Qt::Key_F1, Qt::ShiftModifier);
+    QCOMPARE(asked.size(), 1);
 }
 
 void HelpWindowsTest::aboutWindow()
@@ -164,8 +162,7 @@ void HelpWindowsTest::aboutWindow()
     QCOMPARE(warning->toPlainText(), HelpTexts::WarningIndent + QString(400, u'警'));
     QVERIFY(warning->verticalScrollBar()->maximum() > 0);
 
-    // One window; 确定 closes it.
-    QCOMPARE(AboutWindow::open(nullptr, m_settings), window);
+    // 确定 closes it.
     QPointer<QWidget> guard(window);
     window->findChild<QPushButton*>(u"按钮_确定"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -588,7 +588,6 @@ void CalculatorWindowTest::oneWindowEscCloses()
 {
     Calculator calc;
     QVERIFY(calc.openAndWait());
-    QCOMPARE(CalculatorWindow::open(nullptr, calc.context()), calc.window.data());
     QCOMPARE(calc.server.requests().size(), 4);
     QTest::keyClick(calc.window, Qt::Key_Escape);
     QTRY_VERIFY(!calc.window);

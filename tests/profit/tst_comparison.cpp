@@ -408,7 +408,6 @@ void ComparisonTest::windowShape()
     QCOMPARE(open.cell(14, 1), u"回本周期（含电费,天）"_s);
     QCOMPARE(open.cell(15, 1), u"回本周期（不含电费,天）"_s);
 
-    QCOMPARE(ComparisonWindow::open(nullptr, markets.context()), open.window.data());
     QTest::keyClick(open.window, Qt::Key_Escape);
     QTRY_VERIFY(!open.window);
 }

@@ -451,8 +451,7 @@ void PriceYieldTest::windowShape()
     QCOMPARE(open.cell(0, 6), T::IncomeMonth);
     QCOMPARE(open.cell(11, 0), T::Total);
 
-    // One window at a time; Esc closes it.
-    QCOMPARE(PriceYieldWindow::open(nullptr, markets.context()), open.window.data());
+    // Esc closes it.
     QVERIFY(fetched(open));
     // The heads stay where they are: every row is in sight.
     QCOMPARE(view->rowViewportPosition(11) + view->rowHeight(11), view->viewport()->height());

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVariant>
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,19 @@ namespace {
 std::optional<double> figure(const QVariant& value)
 {
     return value.isNull() ? std::nullopt : std::optional(value.toDouble());
+}
+PerCoin perCoin(const QVariantList& values)
+{
+    return {figure(values.value(0)), figure(values.value(1)), figure(values.value(2))};
+}
+
+// Shares to two decimals, so the table reads as the bars look.
+QList<double> rounded(const std::array<double, 3>& shares)
+{
+    QList<double> out;
+    for (double share : shares)
+        out << std::round(share * 100) / 100;
+    return out;
 }
 } // namespace
 
@@ -128,4 +142,135 @@ void ProfitCalculatorTest::figureTexts()
     QFETCH(QString, yieldText);
     QCOMPARE(ProfitCalculator::priceText(figure(price)), priceText);
     QCOMPARE(ProfitCalculator::yieldText(coin, figure(yield)), yieldText);
+}
+
+void ProfitCalculatorTest::enteredFigure_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("figure"); // null: no figure
+
+    QTest::newRow("whole") << u"752"_s << QVariant(752.0);
+    QTest::newRow("decimal, spaces around") << u" 0.45 "_s << QVariant(0.45);
+    QTest::newRow("zero") << u"0"_s << QVariant(0.0);
+    QTest::newRow("huge but finite") << u"1e300"_s << QVariant(1e300);
+    QTest::newRow("empty") << QString() << QVariant();
+    QTest::newRow("blank") << u"   "_s << QVariant();
+    QTest::newRow("negative") << u"-5"_s << QVariant();
+    QTest::newRow("nan") << u"nan"_s << QVariant();
+    QTest::newRow("inf") << u"inf"_s << QVariant();
+    QTest::newRow("beyond a double") << u"1e400"_s << QVariant();
+    QTest::newRow("words") << u"十二"_s << QVariant();
+    QTest::newRow("comma decimal") << u"0,45"_s << QVariant();
+}
+
+void ProfitCalculatorTest::enteredFigure()
+{
+    QFETCH(QString, typed);
+    QFETCH(QVariant, figure);
+    QCOMPARE(ProfitCalculator::enteredFigure(typed), ::figure(figure));
+}
+
+void ProfitCalculatorTest::calculate_data()
+{
+    // The rig's boxes as typed: cost, electricity price, then power and
+    // hashrate per coin (ZEC, ETH, ETC); the fetched prices and yields.
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QVariantList>("prices");
+    QTest::addColumn<QVariantList>("yields");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QStringList>("bars"); // output bars, then payback bars
+    QTest::addColumn<QList<double>>("outputShares");
+    QTest::addColumn<QList<double>>("paybackShares");
+    QTest::addColumn<QStringList>("notes");
+
+    const QVariantList prices{300.0, 250.0, 10.0};
+    const QVariantList yields{0.02, 0.004, 0.03};
+    const QStringList rig{u"752"_s, u"0.1"_s, u"850"_s, u"820"_s, u"800"_s, u"1087"_s, u"68"_s, u"100"_s};
+    // ZEC 1.087 × 0.02 × 300 = 6.522, less 2.04 of power: 167.8 days;
+    // ETH 68, less 1.968: 11.4 days; ETC 30, less 1.92: 26.8 days.
+    QTest::newRow("every figure") << rig << prices << yields << QStringList()
+                                  << QStringList{u"ZEC: USDT 6.52"_s,  u"ETH: USDT 68.00"_s,
+                                                 u"ETC: USDT 30.00"_s, u"ZEC: 167.8 天"_s,
+                                                 u"ETH: 11.4 天"_s,    u"ETC: 26.8 天"_s}
+                                  << QList<double>{0.1, 1.0, 0.44} << QList<double>{1.0, 0.07, 0.16}
+                                  << QStringList();
+    // A coin without a price: "-" and a short bar, and the reason below.
+    QTest::newRow("one price missing")
+        << rig << QVariantList{300.0, QVariant(), 10.0} << QVariantList{0.02, QVariant(), 0.03}
+        << QStringList() << QStringList{u"ZEC: USDT 6.52"_s, u"ETH: USDT -"_s, u"ETC: USDT 30.00"_s,
+                                        u"ZEC: 167.8 天"_s,  u"ETH: -"_s,      u"ETC: 26.8 天"_s}
+        << QList<double>{0.22, 0.0, 1.0} << QList<double>{1.0, 0.0, 0.16}
+        << QStringList{u"ETH无法计算：没有币价、没有理论收益"_s};
+    // Power dearer than the output: never pays back, a full bar.
+    QStringList dear = rig;
+    dear[1] = u"100"_s;
+    QTest::newRow("power dearer than output")
+        << dear << prices << yields << QStringList()
+        << QStringList{u"ZEC: USDT 6.52"_s, u"ETH: USDT 68.00"_s, u"ETC: USDT 30.00"_s,
+                       u"ZEC: 无法回本"_s,  u"ETH: 无法回本"_s,   u"ETC: 无法回本"_s}
+        << QList<double>{0.1, 1.0, 0.44} << QList<double>{1.0, 1.0, 1.0} << QStringList();
+    // Nothing mined at all: zero outputs, no division by zero.
+    QStringList idle = rig;
+    idle[5] = idle[6] = idle[7] = u"0"_s;
+    idle[2] = idle[3] = idle[4] = u"0"_s;
+    QTest::newRow("zero hashrates and power")
+        << idle << prices << yields << QStringList()
+        << QStringList{u"ZEC: USDT 0.00"_s, u"ETH: USDT 0.00"_s, u"ETC: USDT 0.00"_s,
+                       u"ZEC: 无法回本"_s,  u"ETH: 无法回本"_s,  u"ETC: 无法回本"_s}
+        << QList<double>{0.0, 0.0, 0.0} << QList<double>{1.0, 1.0, 1.0} << QStringList();
+    // Huge figures: a power bill beyond any output never pays back, and
+    // nothing reads "inf".
+    QStringList huge = rig;
+    huge[0] = huge[2] = huge[3] = huge[4] = u"1e300"_s;
+    QTest::newRow("huge cost and power")
+        << huge << prices << yields << QStringList()
+        << QStringList{u"ZEC: USDT 6.52"_s, u"ETH: USDT 68.00"_s, u"ETC: USDT 30.00"_s,
+                       u"ZEC: 无法回本"_s,  u"ETH: 无法回本"_s,   u"ETC: 无法回本"_s}
+        << QList<double>{0.1, 1.0, 0.44} << QList<double>{1.0, 1.0, 1.0} << QStringList();
+    // Empty, negative and "nan" boxes are named; nothing is computed.
+    QStringList incomplete = rig;
+    incomplete[0] = QString();
+    incomplete[1] = u"-0.1"_s;
+    incomplete[6] = u"nan"_s;
+    QTest::newRow("boxes without a figure")
+        << incomplete << prices << yields << QStringList{u"整机成本"_s, u"电费价格"_s, u"ETH整机算力"_s}
+        << QStringList{u"ZEC: USDT -"_s, u"ETH: USDT -"_s, u"ETC: USDT -"_s,
+                       u"ZEC: -"_s,      u"ETH: -"_s,      u"ETC: -"_s}
+        << QList<double>{0.0, 0.0, 0.0} << QList<double>{0.0, 0.0, 0.0} << QStringList();
+}
+
+void ProfitCalculatorTest::calculate()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(QVariantList, prices);
+    QFETCH(QVariantList, yields);
+    QFETCH(QStringList, missing);
+    QFETCH(QStringList, bars);
+    QFETCH(QList<double>, outputShares);
+    QFETCH(QList<double>, paybackShares);
+    QFETCH(QStringList, notes);
+
+    const RigEntries entries{
+        boxes[0], boxes[1], {boxes[2], boxes[3], boxes[4]}, {boxes[5], boxes[6], boxes[7]}};
+    const RigResult result = ProfitCalculator::calculate(entries, perCoin(prices), perCoin(yields));
+    QCOMPARE(result.missing, missing);
+    QStringList shown;
+    for (CalculatorCoin c : CalculatorCoins)
+        shown << outputText(c, result.outputs[coinIndex(c)]);
+    for (CalculatorCoin c : CalculatorCoins)
+        shown << paybackText(c, result.paybacks[coinIndex(c)]);
+    QCOMPARE(shown, bars);
+    QCOMPARE(rounded(result.outputShares), outputShares);
+    QCOMPARE(rounded(result.paybackShares), paybackShares);
+    QCOMPARE(result.notes, notes);
+}
+
+void ProfitCalculatorTest::currentIncomes()
+{
+    // A box without a number is no hashrate; a coin without a yield has no income.
+    const PerCoin daily = ProfitCalculator::currentIncomes({u"1087"_s, u"abc"_s, u"100"_s},
+                                                           {300.0, 250.0, 10.0}, {0.02, 0.004, std::nullopt});
+    QCOMPARE(daily[0].value_or(-1), 1.087 * 0.02 * 300);
+    QCOMPARE(daily[1].value_or(-1), 0.0);
+    QVERIFY(!daily[2]);
 }

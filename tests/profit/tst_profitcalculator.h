@@ -10,4 +10,9 @@ private slots:
     void incomes();
     void figureTexts_data();
     void figureTexts();
+    void enteredFigure_data();
+    void enteredFigure();
+    void calculate_data();
+    void calculate();
+    void currentIncomes();
 };
