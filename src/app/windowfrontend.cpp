@@ -207,7 +207,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireRigSettings(window, table, {core.service, batch, core.runLog, prompter, core.settings});
     AlarmSound sound(core.runLog);
     PopupAndSound alarmChannel(core.settings, sound);
-    const QString defaultSound = AlarmSettings(core.settings).defaultSoundFile();
+    const QString defaultSound = AlarmSettings::defaultSoundFileOf(core.settings);
     PopupAndSound::writeDefaultSound(defaultSound, core.runLog);
     // In the tray or minimised, the operator is away: the taskbar rule lets alarms through.
     core.startAlarms(&alarmChannel, [&window] { return window.isMinimized() || !window.isVisible(); });
