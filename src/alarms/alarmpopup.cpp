@@ -1,10 +1,9 @@
 #include "alarms/alarmpopup.h"
 
 #include "alarms/alarmnotice.h"
+#include "alarms/alarmsettings.h"
 #include "alarms/alarmtexts.h"
 #include "base/namedcontrols.h"
-#include "base/settingkeys.h"
-#include "base/settings.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -83,7 +82,7 @@ AlarmPopup::AlarmPopup(Settings& settings)
     connect(m_stay, &QTimer::timeout, this, &QWidget::close);
     // The operator's choice holds for later notices and later runs.
     connect(m_onTop, &QCheckBox::clicked, this, [this](bool onTop) {
-        m_settings.setFlag(SettingKeys::AlarmPopupOnTop, onTop);
+        AlarmSettings::savePopupOnTop(m_settings, onTop);
         setOnTop(onTop);
     });
 }

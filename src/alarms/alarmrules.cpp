@@ -15,15 +15,15 @@
 AlarmRules::AlarmRules(RigRegistry& registry, Settings& settings, const Clock& clock, RunLog& log,
                        AlarmPresenter* presenter, PushSink* push, WindowMinimised windowMinimised,
                        QObject* parent)
-    : QObject(parent), m_registry(registry), m_store(settings), m_settings(settings), m_clock(clock),
-      m_log(log), m_presenter(presenter), m_push(push), m_windowMinimised(std::move(windowMinimised))
+    : QObject(parent), m_registry(registry), m_settings(settings), m_clock(clock), m_log(log),
+      m_presenter(presenter), m_push(push), m_windowMinimised(std::move(windowMinimised))
 {
     reloadSettings();
     connect(&settings, &Settings::changed, this, [this](const QList<SettingKey>& keys) {
         if (Settings::touchesSection(keys, SettingKeys::SectionAlarms))
             reloadSettings();
         else if (Settings::touches(keys, SettingKeys::PushSettleSeconds))
-            m_settleSeconds = PushConfig::read(m_store).settleSeconds;
+            m_settleSeconds = PushConfig::read(m_settings).settleSeconds;
     });
     connect(&registry, &RigRegistry::rigOnline, this, &AlarmRules::onOnline);
     connect(&registry, &RigRegistry::rigOffline, this, &AlarmRules::onOffline);
@@ -37,9 +37,9 @@ AlarmRules::~AlarmRules() = default;
 
 void AlarmRules::reloadSettings()
 {
-    const AlarmSettings::Reading reading = m_settings.read();
+    const AlarmSettings::Reading reading = AlarmSettings::load(m_settings).meaning();
     m_config = reading.config;
-    m_settleSeconds = PushConfig::read(m_store).settleSeconds;
+    m_settleSeconds = PushConfig::read(m_settings).settleSeconds;
     QSet<QString> problems;
     for (const QString& problem : reading.problems) {
         problems.insert(problem);

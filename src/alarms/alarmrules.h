@@ -96,8 +96,7 @@ private:
     QString nameOf(RigKey key) const;
 
     RigRegistry& m_registry;
-    Settings& m_store;
-    AlarmSettings m_settings;
+    Settings& m_settings;
     const Clock& m_clock;
     RunLog& m_log;
     AlarmPresenter* m_presenter;

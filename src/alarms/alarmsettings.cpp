@@ -11,11 +11,6 @@
 
 namespace {
 
-bool flagOr(const Settings& settings, const SettingKey& key, bool absent)
-{
-    return settings.contains(key) ? settings.flag(key) : absent;
-}
-
 // A whole number of digits only ("+5", "8.5", "-5" are not).
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -29,10 +24,9 @@ std::optional<int> wholeNumber(const QString& text)
 }
 
 // A threshold: empty is off; anything else must be a whole number below cap
-// (no cap: 0 when absent). A value that is not is off too, and said once.
-std::optional<int> threshold(const Settings& settings, const SettingKey& key, int cap, QStringList& problems)
+// (no cap: any). A value that is not is off too, and said once.
+std::optional<int> threshold(const SettingKey& key, const QString& text, int cap, QStringList& problems)
 {
-    const QString text = settings.value(key);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     const std::optional<int> value = wholeNumber(text);
@@ -45,61 +39,77 @@ std::optional<int> threshold(const Settings& settings, const SettingKey& key, in
 
 } // namespace
 
-AlarmSettings::AlarmSettings(Settings& settings) : m_settings(settings) {}
+AlarmSettings AlarmSettings::load(const Settings& settings)
+{
+    return load(settings, defaultSoundFileOf(settings));
+}
 
-AlarmSettings::Reading AlarmSettings::read() const
+AlarmSettings AlarmSettings::load(const Settings& settings, const QString& defaultSoundFile)
+{
+    namespace K = SettingKeys;
+    AlarmSettings s;
+    s.taskbarOnly = settings.flag(K::AlarmTaskbarOnly);
+    s.onlineAlarm = settings.flag(K::AlarmOnline);
+    s.offlineAlarm = settings.flag(K::AlarmOffline);
+    s.temperature = settings.value(K::AlarmTemperature);
+    s.hashrateH = settings.value(K::AlarmHashrateH);
+    s.hashrateMh = settings.value(K::AlarmHashrateMh);
+    s.sound = settings.flag(K::AlarmSoundOn);
+    s.defaultSoundFile = defaultSoundFile;
+    // A path cleared by hand stays cleared in the window; the sound falls back.
+    s.soundFile =
+        settings.contains(K::AlarmSoundFile) ? settings.value(K::AlarmSoundFile) : s.defaultSoundFile;
+    s.popup = settings.flag(K::AlarmPopupOn);
+    s.popupSeconds = settings.value(K::AlarmPopupSeconds);
+    s.popupOnTop = settings.flag(K::AlarmPopupOnTop);
+    return s;
+}
+
+bool AlarmSettings::save(Settings& settings) const
+{
+    namespace K = SettingKeys;
+    // One save for the whole group: a crash or a full disk leaves all of it
+    // old or all new, and the rules read it once.
+    return settings.setValues({
+        {K::AlarmTaskbarOnly, Settings::flagText(taskbarOnly)},
+        {K::AlarmOnline, Settings::flagText(onlineAlarm)},
+        {K::AlarmOffline, Settings::flagText(offlineAlarm)},
+        {K::AlarmTemperature, temperature},
+        {K::AlarmHashrateH, hashrateH},
+        {K::AlarmHashrateMh, hashrateMh},
+        {K::AlarmSoundOn, Settings::flagText(sound)},
+        {K::AlarmSoundFile, soundFile},
+        {K::AlarmPopupOn, Settings::flagText(popup)},
+        {K::AlarmPopupSeconds, popupSeconds},
+    });
+}
+
+bool AlarmSettings::savePopupOnTop(Settings& settings, bool onTop)
+{
+    return settings.setFlag(SettingKeys::AlarmPopupOnTop, onTop);
+}
+
+AlarmSettings::Reading AlarmSettings::meaning() const
 {
     namespace K = SettingKeys;
     Reading r;
     AlarmConfig& c = r.config;
-    const AlarmConfig defaults;
-    c.taskbarOnly = flagOr(m_settings, K::AlarmTaskbarOnly, defaults.taskbarOnly);
-    c.onlineAlarm = flagOr(m_settings, K::AlarmOnline, defaults.onlineAlarm);
-    c.offlineAlarm = flagOr(m_settings, K::AlarmOffline, defaults.offlineAlarm);
-    c.sound = flagOr(m_settings, K::AlarmSoundOn, defaults.sound);
-    c.popup = flagOr(m_settings, K::AlarmPopupOn, defaults.popup);
-    c.popupOnTop = flagOr(m_settings, K::AlarmPopupOnTop, defaults.popupOnTop);
-
-    if (m_settings.contains(K::AlarmTemperature))
-        c.temperatureLimit = threshold(m_settings, K::AlarmTemperature, 0, r.problems).value_or(0);
-    c.hashrateLimitH = threshold(m_settings, K::AlarmHashrateH, AlarmConfig::HashrateHCap, r.problems);
-    c.hashrateLimitMh = threshold(m_settings, K::AlarmHashrateMh, AlarmConfig::HashrateMhCap, r.problems);
-
-    const QString sound = m_settings.value(K::AlarmSoundFile).trimmed();
-    c.soundFile = sound.isEmpty() ? defaultSoundFile() : sound;
-    if (m_settings.contains(K::AlarmPopupSeconds))
-        c.popupSeconds = wholeNumber(m_settings.value(K::AlarmPopupSeconds)).value_or(0);
+    c.taskbarOnly = taskbarOnly;
+    c.onlineAlarm = onlineAlarm;
+    c.offlineAlarm = offlineAlarm;
+    c.sound = sound;
+    c.popup = popup;
+    c.popupOnTop = popupOnTop;
+    c.temperatureLimit = threshold(K::AlarmTemperature, temperature, 0, r.problems).value_or(0);
+    c.hashrateLimitH = threshold(K::AlarmHashrateH, hashrateH, AlarmConfig::HashrateHCap, r.problems);
+    c.hashrateLimitMh = threshold(K::AlarmHashrateMh, hashrateMh, AlarmConfig::HashrateMhCap, r.problems);
+    const QString path = soundFile.trimmed();
+    c.soundFile = path.isEmpty() ? defaultSoundFile : path;
+    c.popupSeconds = wholeNumber(popupSeconds).value_or(0);
     return r;
 }
 
-bool AlarmSettings::write(const AlarmConfig& c)
+QString AlarmSettings::defaultSoundFileOf(const Settings& settings)
 {
-    namespace K = SettingKeys;
-    const auto number = [](const std::optional<int>& v) {
-        return v ? QString::number(*v) : QString();
-    };
-    // One save for the whole group: the file holds all of it or none.
-    return m_settings.setValues({
-        {K::AlarmTaskbarOnly, Settings::flagText(c.taskbarOnly)},
-        {K::AlarmOnline, Settings::flagText(c.onlineAlarm)},
-        {K::AlarmOffline, Settings::flagText(c.offlineAlarm)},
-        {K::AlarmTemperature, QString::number(c.temperatureLimit)},
-        {K::AlarmHashrateH, number(c.hashrateLimitH)},
-        {K::AlarmHashrateMh, number(c.hashrateLimitMh)},
-        {K::AlarmSoundOn, Settings::flagText(c.sound)},
-        {K::AlarmSoundFile, c.soundFile},
-        {K::AlarmPopupOn, Settings::flagText(c.popup)},
-        {K::AlarmPopupSeconds, QString::number(c.popupSeconds)},
-        {K::AlarmPopupOnTop, Settings::flagText(c.popupOnTop)},
-    });
-}
-
-QString AlarmSettings::defaultSoundFile() const
-{
-    return QDir(QFileInfo(m_settings.configPath()).absolutePath()).filePath(ProgramFiles::AlarmSound);
-}
-
-bool AlarmSettings::isAlarmSection(const QString& section)
-{
-    return section.compare(SettingKeys::SectionAlarms, Qt::CaseInsensitive) == 0;
+    return QDir(QFileInfo(settings.configPath()).absolutePath()).filePath(ProgramFiles::AlarmSound);
 }

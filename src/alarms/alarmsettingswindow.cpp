@@ -5,7 +5,6 @@
 #include "alarms/alarmtexts.h"
 #include "base/namedcontrols.h"
 #include "base/prompter.h"
-#include "base/settings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,14 +18,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-
-// What a key not in config.ini means: the alarms' own defaults (docs/alarms.md).
-const AlarmConfig Defaults;
-
-QString numberOr(const std::optional<int>& value)
-{
-    return value ? QString::number(*value) : QString();
-}
 
 // A whole number; the stay time takes no minus.
 const QRegularExpression WholeNumber(QStringLiteral("-?[0-9]{0,9}"));
@@ -46,16 +37,6 @@ QLineEdit* numberEdit(QWidget* parent, const QString& name, const QRect& geometr
     QLineEdit* edit = NamedControls::lineEdit(parent, name, geometry);
     edit->setValidator(new QRegularExpressionValidator(pattern, edit));
     return edit;
-}
-
-bool flagOr(const Settings& settings, const SettingKey& key, bool fallback)
-{
-    return settings.contains(key) ? settings.flag(key) : fallback;
-}
-
-QString valueOr(const Settings& settings, const SettingKey& key, const QString& fallback)
-{
-    return settings.contains(key) ? settings.value(key) : fallback;
 }
 
 } // namespace
@@ -157,39 +138,38 @@ void AlarmSettingsWindow::buildControls()
 
 void AlarmSettingsWindow::load()
 {
-    using namespace SettingKeys;
-    m_taskbarOnly->setChecked(flagOr(m_settings, AlarmTaskbarOnly, Defaults.taskbarOnly));
-    m_online->setChecked(flagOr(m_settings, AlarmOnline, Defaults.onlineAlarm));
-    m_offline->setChecked(flagOr(m_settings, AlarmOffline, Defaults.offlineAlarm));
-    m_temperature->setText(valueOr(m_settings, AlarmTemperature, QString::number(Defaults.temperatureLimit)));
-    m_zecXmrRate.edit->setText(valueOr(m_settings, AlarmHashrateH, numberOr(Defaults.hashrateLimitH)));
+    m_stored = AlarmSettings::load(m_settings, m_defaultSoundFile);
+    m_taskbarOnly->setChecked(m_stored.taskbarOnly);
+    m_online->setChecked(m_stored.onlineAlarm);
+    m_offline->setChecked(m_stored.offlineAlarm);
+    m_temperature->setText(m_stored.temperature);
+    m_zecXmrRate.edit->setText(m_stored.hashrateH);
     m_zecXmrRate.accepted = m_zecXmrRate.edit->text();
-    m_ethRate.edit->setText(valueOr(m_settings, AlarmHashrateMh, numberOr(Defaults.hashrateLimitMh)));
+    m_ethRate.edit->setText(m_stored.hashrateMh);
     m_ethRate.accepted = m_ethRate.edit->text();
-    m_soundOn->setChecked(flagOr(m_settings, AlarmSoundOn, Defaults.sound));
-    m_soundFile->setText(valueOr(m_settings, AlarmSoundFile, m_defaultSoundFile));
-    m_popupOn->setChecked(flagOr(m_settings, AlarmPopupOn, Defaults.popup));
-    m_staySeconds->setText(valueOr(m_settings, AlarmPopupSeconds, QString::number(Defaults.popupSeconds)));
+    m_soundOn->setChecked(m_stored.sound);
+    m_soundFile->setText(m_stored.soundFile);
+    m_popupOn->setChecked(m_stored.popup);
+    m_staySeconds->setText(m_stored.popupSeconds);
     followSoundSwitch();
 }
 
 void AlarmSettingsWindow::save()
 {
-    using namespace SettingKeys;
-    // One save of the whole window: a crash or a full disk leaves all of it
-    // old or all new. A file that cannot be written is told once by Settings::saveFailed.
-    m_settings.setValues({
-        {AlarmTaskbarOnly, Settings::flagText(m_taskbarOnly->isChecked())},
-        {AlarmOnline, Settings::flagText(m_online->isChecked())},
-        {AlarmOffline, Settings::flagText(m_offline->isChecked())},
-        {AlarmTemperature, m_temperature->text()},
-        {AlarmHashrateH, m_zecXmrRate.edit->text()},
-        {AlarmHashrateMh, m_ethRate.edit->text()},
-        {AlarmSoundOn, Settings::flagText(m_soundOn->isChecked())},
-        {AlarmSoundFile, m_soundFile->text()},
-        {AlarmPopupOn, Settings::flagText(m_popupOn->isChecked())},
-        {AlarmPopupSeconds, m_staySeconds->text()},
-    });
+    AlarmSettings values = m_stored;
+    values.taskbarOnly = m_taskbarOnly->isChecked();
+    values.onlineAlarm = m_online->isChecked();
+    values.offlineAlarm = m_offline->isChecked();
+    values.temperature = m_temperature->text();
+    values.hashrateH = m_zecXmrRate.edit->text();
+    values.hashrateMh = m_ethRate.edit->text();
+    values.sound = m_soundOn->isChecked();
+    values.soundFile = m_soundFile->text();
+    values.popup = m_popupOn->isChecked();
+    values.popupSeconds = m_staySeconds->text();
+    // A file that cannot be written is told once, by the settings themselves.
+    values.save(m_settings);
+    m_stored = values;
 }
 
 void AlarmSettingsWindow::refuseTooLarge(Threshold& threshold, const QString& typed)

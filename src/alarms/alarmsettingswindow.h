@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/alarmsettings.h"
 #include "base/prompter.h"
 
 #include <QString>
@@ -53,7 +54,8 @@ private:
     void chooseSoundFile();
     void followSoundSwitch();
 
-    Settings& m_settings;
+    Settings& m_settings; // only handed to the record
+    AlarmSettings m_stored;
     std::unique_ptr<Prompter> m_prompter; // its messages come up over it
     AlarmSound& m_sound;
     QString m_defaultSoundFile;

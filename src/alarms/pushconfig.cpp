@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int numberOr(const Settings& settings, const SettingKey& key, int fallback, int max, int min = 1)
-{
-    bool ok = false;
-    const int value = settings.value(key).trimmed().toInt(&ok);
-    return ok && value >= min && value <= max ? value : fallback;
-}
-
-} // namespace
-
 PushConfig PushConfig::read(const Settings& settings)
 {
     namespace K = SettingKeys;
@@ -31,10 +20,10 @@ PushConfig PushConfig::read(const Settings& settings)
     c.accessKey = settings.value(K::PushAccessKey).trimmed();
     c.templateId = settings.value(K::PushTemplateId).trimmed();
     c.customerAccount = settings.value(K::PushCustomerAccount).trimmed();
-    c.dailyCap = numberOr(settings, K::PushDailyCap, DefaultDailyCap, MaxDailyCap);
-    c.rigUploadMinutes = numberOr(settings, K::PushRigMinutes, DefaultRigUploadMinutes, MaxRigUploadMinutes);
-    c.settleSeconds = numberOr(settings, K::PushSettleSeconds, DefaultSettleSeconds, MaxSettleSeconds, 0);
-    c.sourceSharePercent = numberOr(settings, K::PushSourceShare, DefaultSourceSharePercent, 100);
+    c.dailyCap = settings.number(K::PushDailyCap);
+    c.rigUploadMinutes = settings.number(K::PushRigMinutes);
+    c.settleSeconds = settings.number(K::PushSettleSeconds);
+    c.sourceSharePercent = settings.number(K::PushSourceShare);
     return c;
 }
 

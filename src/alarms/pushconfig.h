@@ -20,21 +20,13 @@ struct PushConfig {
     QString accessKey;
     QString templateId;
     QString customerAccount;
-    int dailyCap = DefaultDailyCap;
-    int rigUploadMinutes = DefaultRigUploadMinutes;
+    // Defaults and ranges of the numbers: base/settingkeys.h.
+    int dailyCap = 0;
+    int rigUploadMinutes = 0;
     // A rig's alarms are pushed once it has been online this long.
-    int settleSeconds = DefaultSettleSeconds;
+    int settleSeconds = 0;
     // Percent of the day's messages that the rigs of one source address may use.
-    int sourceSharePercent = DefaultSourceSharePercent;
-
-    static constexpr int DefaultDailyCap = 100;
-    static constexpr int MaxDailyCap = 10000;
-    static constexpr int DefaultRigUploadMinutes = 10;
-    static constexpr int MaxRigUploadMinutes = 1440;
-    // One report interval of the agent (10 s) and a minute.
-    static constexpr int DefaultSettleSeconds = 70;
-    static constexpr int MaxSettleSeconds = 86400;
-    static constexpr int DefaultSourceSharePercent = 20;
+    int sourceSharePercent = 0;
 
     // Messages a day that one source address may use: at least one.
     int sourceShare(int dailyLimit) const;

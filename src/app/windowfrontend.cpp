@@ -115,7 +115,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     wireRigCommands(window, table, batch);
     AlarmSound sound(core.runLog);
     PopupAndSound alarmChannel(core.settings, sound);
-    const QString defaultSound = AlarmSettings(core.settings).defaultSoundFile();
+    const QString defaultSound = AlarmSettings::defaultSoundFileOf(core.settings);
     PopupAndSound::writeDefaultSound(defaultSound, core.runLog);
     // In the tray or minimised, the operator is away: the taskbar rule lets alarms through.
     core.startAlarms(&alarmChannel, [&window] { return window.isMinimized() || !window.isVisible(); });

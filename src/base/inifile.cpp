@@ -342,6 +342,7 @@ bool IniFile::save(const QList<Line>& lines)
         m_saveProblem = result.reason();
         return false;
     }
+    ++m_saves;
     m_saveProblem.clear();
     m_madePrivate = m_madePrivate || wasOpen;
     return true;

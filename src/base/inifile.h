@@ -64,7 +64,8 @@ public:
     // True once after a save replaced a file that others could read with
     // one for the owner alone; reading it clears it.
     bool takeMadePrivate() { return std::exchange(m_madePrivate, false); }
-
+    // Times this object wrote the file.
+    int saves() const { return m_saves; }
 
 private:
     struct Line {
@@ -102,5 +103,6 @@ private:
     QString m_readProblem;
     QString m_saveProblem;
     bool m_madePrivate = false;
+    int m_saves = 0;
     Stamp m_stamp;
 };

@@ -19,14 +19,9 @@ LogFile::LogFile(QString path, qint64 maxBytes, int keep)
 
 LogFile::Limits LogFile::limits(const Settings& settings)
 {
-    const auto number = [&settings](const SettingKey& key, int min, int max, int fallback) {
-        bool ok = false;
-        const int value = settings.value(key).trimmed().toInt(&ok);
-        return ok && value >= min && value <= max ? value : fallback;
-    };
     Limits limits;
-    limits.maxBytes = qint64(number(SettingKeys::LogFileMiB, 1, 1024, int(MaxBytes >> 20))) << 20;
-    limits.keep = number(SettingKeys::LogFileKeep, 1, 99, KeepFiles);
+    limits.maxBytes = qint64(settings.number(SettingKeys::LogFileMiB)) << 20;
+    limits.keep = settings.number(SettingKeys::LogFileKeep);
     return limits;
 }
 
@@ -97,7 +92,9 @@ bool LogFile::isStillInPlace()
 void LogFile::rotate()
 {
     m_file.close();
-    const auto old = [this](int n) { return m_path + u'.' + QString::number(n); };
+    const auto old = [this](int n) {
+        return m_path + u'.' + QString::number(n);
+    };
     // Each old file moves one place up; the oldest makes room.
     QFile::remove(old(m_keep));
     for (int n = m_keep - 1; n >= 1; --n) {

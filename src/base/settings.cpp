@@ -38,7 +38,9 @@ QString Settings::value(const SettingKey& key) const
     // is a choice, not a gap for the installation to fill.
     if (m_config.contains(key.section, key.key))
         return m_config.value(key.section, key.key);
-    return m_install.value(key.section, key.key);
+    if (m_install.contains(key.section, key.key))
+        return m_install.value(key.section, key.key);
+    return key.fallback;
 }
 
 bool Settings::contains(const SettingKey& key) const
@@ -52,6 +54,13 @@ bool Settings::contains(const SettingKey& key) const
 bool Settings::flag(const SettingKey& key) const
 {
     return value(key) == On;
+}
+
+int Settings::number(const SettingKey& key) const
+{
+    bool ok = false;
+    const int stored = value(key).trimmed().toInt(&ok);
+    return ok && stored >= key.min && stored <= key.max ? stored : key.fallback.toInt();
 }
 
 bool Settings::setValue(const SettingKey& key, const QString& value)

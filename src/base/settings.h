@@ -22,16 +22,20 @@ class Settings : public QObject {
 public:
     Settings(const QString& configPath, const QString& installPath, QObject* parent = nullptr);
 
-    static inline const QString On = QStringLiteral("真");
-    static inline const QString Off = QStringLiteral("假");
+    static inline const QString& On = SettingKeys::On;
+    static inline const QString& Off = SettingKeys::Off;
 
-    // config.ini first (as it is on disk now), then install.ini, then empty.
+    // config.ini first (as it is on disk now), then install.ini, then the
+    // key's default from its table (base/settingkeys.h).
     QString value(const SettingKey& key) const;
     // True when config.ini or install.ini holds the key, even with an empty
     // value: an absent key takes its reader's default, an empty one is a choice.
     bool contains(const SettingKey& key) const;
     // A switch: true only for "真".
     bool flag(const SettingKey& key) const;
+    // A number key: the stored whole number when it lies in the key's range,
+    // else its default.
+    int number(const SettingKey& key) const;
     // Writes config.ini; false when the file could not be written. The
     // value holds for this run either way, and the first failure is told
     // through saveFailed().
@@ -43,6 +47,8 @@ public:
     static QString flagText(bool on) { return on ? On : Off; }
 
     QString configPath() const { return m_config.path(); }
+    // Times config.ini was written in this run (one per save that changed it).
+    int writes() const { return m_config.saves(); }
     // When config.ini exists but could not be read at start: what the
     // operator reads (the file, why, defaults in use, nothing saved). Empty
     // when it was read.

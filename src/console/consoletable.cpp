@@ -1,6 +1,6 @@
 #include "console/consoletable.h"
 
-#include "base/settings.h"
+#include "base/productinfo.h"
 #include "console/consolecontext.h"
 #include "console/consoletexts.h"
 #include "console/desktopintegration.h"
@@ -26,8 +26,7 @@ ConsoleTable::ConsoleTable(MainWindow& window, const ConsoleContext& context)
     m_totals = new FarmTotals(registry, this);
     m_view = new RigTableView(window.rigTable(), m_model);
     m_tooltip = new RigTooltipFilter(window.rigTable(), m_model, window.tableTip());
-    m_panels =
-        new StatusPanels(window.statusBar(), *m_totals, context.settings.value(SettingKeys::ChatGroup));
+    m_panels = new StatusPanels(window.statusBar(), *m_totals, ProductInfo::load(context.settings).chatGroup);
     m_search = new SearchWindow(*m_model, context.prompter, &window);
     m_search->setObjectName(TableTexts::SearchCaption);
 

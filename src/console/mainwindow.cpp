@@ -1,9 +1,10 @@
 #include "console/mainwindow.h"
 
+#include "base/productinfo.h"
 #include "base/prompter.h"
 #include "base/runlog.h"
-#include "base/settings.h"
 #include "console/autostart.h"
+#include "console/consolesettings.h"
 #include "console/consoletexts.h"
 #include "console/desktopintegration.h"
 #include "console/mainmenus.h"
@@ -177,9 +178,8 @@ void MainWindow::wireOptions()
     if (!addresses.isEmpty())
         m_strip->addresses()->setCurrentIndex(0);
 
-    Settings& settings = m_ctx.settings;
-    auto readStartWithSystem = [this, &settings] {
-        m_strip->startWithSystem()->setChecked(settings.flag(SettingKeys::StartWithSystem));
+    auto readStartWithSystem = [this] {
+        m_strip->startWithSystem()->setChecked(ConsoleSettings::load(m_ctx.settings).startWithSystem);
     };
     readStartWithSystem();
     connect(m_strip->startWithSystem(), &QCheckBox::clicked, this, &MainWindow::setStartWithSystem);
@@ -192,13 +192,10 @@ void MainWindow::wireOptions()
     });
 
     // The boxes show the settings file, whoever writes it.
-    connect(&settings, &Settings::changed, this, [this, readStartWithSystem](const QList<SettingKey>& keys) {
-        if (Settings::touches(keys, SettingKeys::StartWithSystem))
-            readStartWithSystem();
-        if (Settings::touches(keys, SettingKeys::Website)) {
-            for (const QString& name : {MenuBarPrefix + VisitWebsite, TrayPrefix + VisitWebsite})
-                action(name)->setEnabled(!websiteUrl().isEmpty());
-        }
+    ConsoleSettings::onChange(m_ctx.settings, this, [this, readStartWithSystem] {
+        readStartWithSystem();
+        for (const QString& name : {MenuBarPrefix + VisitWebsite, TrayPrefix + VisitWebsite})
+            action(name)->setEnabled(!websiteUrl().isEmpty());
     });
 }
 
@@ -220,14 +217,14 @@ void MainWindow::setStartWithSystem(bool on)
         m_ctx.prompter.warn(ConsoleTexts::StartWithSystem, AutostartFailed);
         return;
     }
-    m_ctx.settings.setFlag(SettingKeys::StartWithSystem, on);
+    ConsoleSettings{on}.save(m_ctx.settings);
 }
 
 QUrl MainWindow::websiteUrl() const
 {
     // An installation value: only a web address is opened, never a file
     // or another kind of link.
-    const QString text = m_ctx.settings.value(SettingKeys::Website).trimmed();
+    const QString text = ProductInfo::load(m_ctx.settings).website;
     if (text.isEmpty())
         return {};
     const QUrl url = QUrl::fromUserInput(text);

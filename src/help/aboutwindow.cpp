@@ -1,8 +1,7 @@
 #include "help/aboutwindow.h"
 
 #include "base/namedcontrols.h"
-#include "base/settingkeys.h"
-#include "base/settings.h"
+#include "base/productinfo.h"
 #include "help/helptexts.h"
 #include "help/productpicture.h"
 
@@ -17,18 +16,17 @@ namespace {
 
 constexpr char WindowName[] = "窗口_关于我们";
 
-QString contactLines(const Settings& settings)
+QString contactLines(const ProductInfo& info)
 {
     QStringList lines;
-    const auto add = [&](const QString& words, const SettingKey& key) {
-        const QString value = settings.value(key).trimmed();
+    const auto add = [&](const QString& words, const QString& value) {
         if (!value.isEmpty())
             lines << words + value;
     };
-    add(HelpTexts::WebsiteLine, SettingKeys::Website);
-    add(HelpTexts::WeiboLine, SettingKeys::Weibo);
-    add(HelpTexts::EmailLine, SettingKeys::Email);
-    add(HelpTexts::ChatGroupLine, SettingKeys::ChatGroup);
+    add(HelpTexts::WebsiteLine, info.website);
+    add(HelpTexts::WeiboLine, info.weibo);
+    add(HelpTexts::EmailLine, info.email);
+    add(HelpTexts::ChatGroupLine, info.chatGroup);
     return lines.join(u'\n');
 }
 
@@ -37,6 +35,7 @@ QString contactLines(const Settings& settings)
 QWidget* AboutWindow::open(QWidget* parent, const Settings& settings)
 {
     using namespace NamedControls;
+    const ProductInfo info = ProductInfo::load(settings);
     // Qt::Tool: the narrow title of a tool window, and no taskbar entry.
     auto* window = new QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -50,7 +49,7 @@ QWidget* AboutWindow::open(QWidget* parent, const Settings& settings)
     QLabel* picture = label(window, u"图片框_loge"_s, {}, QRect(52, 0, 210, 140));
     picture->setPixmap(ProductPicture::draw(QSize(210, 140)));
     label(window, u"标签_版本"_s, HelpTexts::Version, QRect(232, 16, 104, 24))->raise();
-    QLabel* contact = label(window, u"标签_QQ群"_s, contactLines(settings), QRect(86, 152, 201, 88));
+    QLabel* contact = label(window, u"标签_QQ群"_s, contactLines(info), QRect(86, 152, 201, 88));
     contact->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     contact->setWordWrap(true);
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -60,10 +59,9 @@ QWidget* AboutWindow::open(QWidget* parent, const Settings& settings)
     warning->setGeometry(24, 246, 320, 43);
     warning->setReadOnly(true);
     warning->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    warning->setPlainText(HelpTexts::WarningIndent + settings.value(SettingKeys::AboutWarning).trimmed());
+    warning->setPlainText(HelpTexts::WarningIndent + info.aboutWarning);
 
-    label(window, u"标签_版权"_s, settings.value(SettingKeys::RightsHolder).trimmed(),
-          QRect(72, 298, 208, 24));
+    label(window, u"标签_版权"_s, info.rightsHolder, QRect(72, 298, 208, 24));
     QPushButton* ok = button(window, u"按钮_确定"_s, HelpTexts::Ok, QRect(256, 333, 88, 24));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, window, &QWidget::close);

@@ -1,9 +1,8 @@
 #include "help/helpwindow.h"
 
 #include "base/namedcontrols.h"
-#include "base/settingkeys.h"
-#include "base/settings.h"
 #include "help/helpcontents.h"
+#include "help/helpsettings.h"
 #include "help/helptexts.h"
 
 #include <QCloseEvent>
@@ -58,9 +57,8 @@ HelpWindow::HelpWindow(QWidget* parent, Settings& settings)
     setObjectName(u"窗口_使用说明"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(HelpTexts::HelpTitle);
-    const QStringList size = settings.value(SettingKeys::HelpWindowSize).split(u',');
-    const int width = size.value(0).toInt(), height = size.value(1).toInt();
-    resize(width >= 400 && width <= 4000 ? width : 920, height >= 300 && height <= 3000 ? height : 660);
+    const HelpSettings stored = HelpSettings::load(settings);
+    resize(stored.width, stored.height);
 
     auto* tabs = new QTabWidget;
     m_tree = new QTreeWidget;
@@ -226,6 +224,6 @@ void HelpWindow::findInPage()
 
 void HelpWindow::closeEvent(QCloseEvent* event)
 {
-    m_settings.setValue(SettingKeys::HelpWindowSize, u"%1,%2"_s.arg(width()).arg(height()));
+    HelpSettings{width(), height()}.save(m_settings);
     event->accept();
 }

@@ -2,10 +2,10 @@
 
 #include "base/namedcontrols.h"
 #include "base/prompter.h"
-#include "base/settings.h"
 #include "rigconfig/configfill.h"
 #include "rigconfig/configtexts.h"
 #include "rigconfig/configvalues.h"
+#include "rigconfig/fillsettings.h"
 #include "rigconfig/filltexts.h"
 #include "rigconfig/formcontrols.h"
 #include "rigconfig/seniorcheck.h"
@@ -100,25 +100,24 @@ void FillWindows::openWalletFill(QWidget* parent, RigSettingsModel& model, Setti
 
     QWidget* window = FormControls::window(parent, ConfigTexts::FillWallet, QSize(577, 331));
     const LineLayout layout{20, 33, QRect(120, 20, 432, 24)};
+    const FillSettings stored = FillSettings::load(settings);
     QList<Line> lines;
     for (int i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         lines.append(addLine(window, layout, i, e.box, e.caption,
-                             lineEdit(window, layout, e.edit, settings.value(e.remembered))));
+                             lineEdit(window, layout, e.edit, stored.value(e.remembered))));
     }
     addButtons(window, u"按钮_一键填写钱包"_s, QRect(320, 291, 88, 24), QRect(432, 291, 88, 24),
                [&model, &settings, entries, lines] {
-                   QList<SettingValue> remembered;
+                   FillSettings remembered = FillSettings::load(settings);
                    for (int i = 0; i < lines.size(); ++i) {
                        if (!lines[i].box->isChecked())
                            continue;
                        const QString value = valueOf(lines[i]);
                        ConfigFill::fillWallet(model, entries[i].line, value);
-                       remembered.append({entries[i].remembered, value});
+                       remembered.set(entries[i].remembered, value);
                    }
-                   // One save for all lines: the file keeps all of them or none.
-                   if (!remembered.isEmpty())
-                       settings.setValues(remembered);
+                   remembered.save(settings);
                    return true;
                });
     FormControls::present(window);
@@ -149,11 +148,12 @@ void FillWindows::openSeniorFill(QWidget* parent, RigSettingsModel& model, Setti
 
     QWidget* window = FormControls::window(parent, ConfigTexts::FillSenior, QSize(577, 205));
     const LineLayout layout{20, 33, QRect(120, 20, 432, 24)};
+    const FillSettings stored = FillSettings::load(settings);
     QList<Line> lines;
     for (int i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         lines.append(addLine(window, layout, i, e.box, e.caption,
-                             lineEdit(window, layout, e.edit, settings.value(e.remembered))));
+                             lineEdit(window, layout, e.edit, stored.value(e.remembered))));
     }
     addButtons(window, u"按钮_一键填写高级命令"_s, QRect(296, 158, 112, 24), QRect(432, 158, 88, 24),
                [&model, &settings, windowPrompter = std::shared_ptr<Prompter>(prompter.over(window)), entries,
@@ -168,16 +168,15 @@ void FillWindows::openSeniorFill(QWidget* parent, RigSettingsModel& model, Setti
                            return false;
                        }
                    }
-                   QList<SettingValue> remembered;
+                   FillSettings remembered = FillSettings::load(settings);
                    for (int i = 0; i < lines.size(); ++i) {
                        if (!lines[i].box->isChecked())
                            continue;
                        const QString value = valueOf(lines[i]);
                        ConfigFill::fillSenior(model, entries[i].line, value);
-                       remembered.append({entries[i].remembered, value});
+                       remembered.set(entries[i].remembered, value);
                    }
-                   if (!remembered.isEmpty())
-                       settings.setValues(remembered);
+                   remembered.save(settings);
                    return true;
                });
     FormControls::present(window);

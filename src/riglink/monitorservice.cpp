@@ -13,18 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-// A whole number from 1 to LinkLimits::MaxBudget; anything else is the default.
-int budget(const Settings& settings, const SettingKey& key, int fallback)
-{
-    bool ok = false;
-    const int value = settings.value(key).trimmed().toInt(&ok);
-    return ok && value >= 1 && value <= LinkLimits::MaxBudget ? value : fallback;
-}
-
-} // namespace
-
 struct MonitorService::Impl {
     Impl(Settings& s, RunLog& l, Prompter& p, const Clock& clock, IoThread& io, quint16 linkPort)
         : settings(s), log(l), prompter(p), port(linkPort), link(io), registry(clock)
@@ -81,11 +69,9 @@ bool MonitorService::start()
         return true;
     // Read at each start, so a farm's new values take effect with the next one.
     namespace K = SettingKeys;
-    d->registry.setNewRigsPerAddressPerHour(
-        budget(d->settings, K::NewRigsPerAddressPerHour, LinkLimits::DefaultNewRigsPerAddressPerHour));
-    d->link.setPeerBudgets(
-        budget(d->settings, K::UnidentifiedConnections, LinkLimits::DefaultUnidentified),
-        budget(d->settings, K::UnidentifiedPerAddress, LinkLimits::DefaultUnidentifiedPerAddress));
+    d->registry.setNewRigsPerAddressPerHour(d->settings.number(K::NewRigsPerAddressPerHour));
+    d->link.setPeerBudgets(d->settings.number(K::UnidentifiedConnections),
+                           d->settings.number(K::UnidentifiedPerAddress));
     QString reason;
     if (!d->link.start(d->port, &reason)) {
         // A port below 1024 or a security module says no: that is the firewall text's case.

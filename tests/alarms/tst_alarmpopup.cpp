@@ -169,7 +169,7 @@ void AlarmPopupTest::alwaysOnTopRemembered()
     AlarmFixture fx;
     // The notices carry 弹窗总在前 as the settings say at the time.
     const auto next = [](Settings& settings, const QString& title) {
-        return notice(title, u"x"_s, 10, AlarmSettings(settings).read().config.popupOnTop);
+        return notice(title, u"x"_s, 10, AlarmSettings::load(settings).popupOnTop);
     };
     {
         AlarmPopup popup(fx.settings());
@@ -238,14 +238,16 @@ void AlarmPopupTest::oneRigsNoticesShownInOrder()
     other.rig = u"r0"_s;
     AlarmNotice online = notice(u"上线提示"_s, u"r1\r\n上线"_s, 10, true, AlarmKind::Online);
     online.rig = u"r1"_s;
-    AlarmNotice hot = notice(u"温度告警"_s, u"r1:GPU0，当前温度：95，高于预设温度：85"_s, 10, true,
-                             AlarmKind::Temperature);
+    AlarmNotice hot =
+        notice(u"温度告警"_s, u"r1:GPU0，当前温度：95，高于预设温度：85"_s, 10, true, AlarmKind::Temperature);
     hot.rig = u"r1"_s;
     for (const AlarmNotice& n : {other, online, hot})
         channel.present(n);
 
     QTRY_VERIFY(channel.popup() && channel.popup()->isVisible());
-    const auto title = [&channel] { return channel.popup()->findChild<QLabel*>(u"标签_标题"_s)->text(); };
+    const auto title = [&channel] {
+        return channel.popup()->findChild<QLabel*>(u"标签_标题"_s)->text();
+    };
     QCOMPARE(title(), u"上线提示"_s);
     QTRY_COMPARE(title(), u"温度告警"_s);
     QCOMPARE(channel.popup()->findChild<QLabel*>(u"标签_弹窗"_s)->text(), hot.text);

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,11 +24,12 @@ Q_DECLARE_METATYPE(AlarmNotice)
 
 namespace {
 
+// What a fresh install alarms by: the defaults of the keys.
 AlarmConfig defaultsIn(const QTemporaryDir& dir)
 {
-    AlarmConfig c;
-    c.soundFile = QDir(dir.path()).filePath(u"RING.mp3"_s);
-    return c;
+    return {false,        false,        true, 85,
+            std::nullopt, std::nullopt, true, QDir(dir.path()).filePath(u"RING.mp3"_s),
+            true,         10,           true};
 }
 
 } // namespace
@@ -104,7 +106,7 @@ void AlarmSettingsTest::read()
     AlarmConfig expected = defaultsIn(dir);
     expect(expected);
 
-    const AlarmSettings::Reading reading = AlarmSettings(settings).read();
+    const AlarmSettings::Reading reading = AlarmSettings::load(settings).meaning();
     QCOMPARE(reading.config, expected);
     QCOMPARE(reading.problems, problems);
 }
@@ -113,13 +115,31 @@ void AlarmSettingsTest::writeReadsBack()
 {
     QTemporaryDir dir;
     Settings settings(dir.filePath(u"config.ini"_s), dir.filePath(u"install.ini"_s));
-    AlarmSettings alarms(settings);
-    const AlarmConfig config{true, true, false, 0, std::nullopt, 7, false, u"/a/b.wav"_s, true, 0, false};
-    QVERIFY(alarms.write(config));
+    AlarmSettings stored = AlarmSettings::load(settings);
+    stored.taskbarOnly = true;
+    stored.onlineAlarm = true;
+    stored.offlineAlarm = false;
+    stored.temperature = u"0"_s;
+    stored.hashrateMh = u"7"_s;
+    stored.sound = false;
+    stored.soundFile = u"/a/b.wav"_s;
+    stored.popupSeconds = u"0"_s;
+    QSignalSpy changed(&settings, &Settings::changed);
+    QVERIFY(stored.save(settings));
+    // One save of the record: one write of config.ini, one notice naming what changed.
+    QCOMPARE(settings.writes(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QList<SettingKey>>().size(), 8);
     QCOMPARE(settings.value(SettingKeys::AlarmOffline), Settings::Off);
     QCOMPARE(settings.value(SettingKeys::AlarmHashrateH), QString());
-    QCOMPARE(alarms.read().config, config);
-    QVERIFY(alarms.read().problems.isEmpty());
+    QCOMPARE(AlarmSettings::load(settings), stored);
+    const AlarmConfig config{true, true, false, 0, std::nullopt, 7, false, u"/a/b.wav"_s, true, 0, true};
+    QCOMPARE(AlarmSettings::load(settings).meaning().config, config);
+    QVERIFY(AlarmSettings::load(settings).meaning().problems.isEmpty());
+    // The popup's own switch is not the window's: a save leaves it alone.
+    QVERIFY(AlarmSettings::savePopupOnTop(settings, false));
+    QVERIFY(stored.save(settings));
+    QVERIFY(!AlarmSettings::load(settings).popupOnTop);
 }
 
 void AlarmSettingsTest::noticeTexts_data()

@@ -218,12 +218,16 @@ void AlarmSettingsWindowTest::leaving()
     QCOMPARE(fx.onDisk(AlarmSoundFile), std::optional(DefaultSound));
     QCOMPARE(fx.onDisk(AlarmPopupOn), off);
     QCOMPARE(fx.onDisk(AlarmPopupSeconds), std::optional(u"3"_s));
-    // One save of the whole window, told once: a kill or a full disk leaves all or nothing.
+    // One save of the whole window, one write and one notice: a kill or a full
+    // disk leaves all or nothing, and the rules read the section once.
+    QCOMPARE(fx.settings().writes(), 1);
     QCOMPARE(changed.count(), 1);
     const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
-    // Every key but the two thresholds, which were empty and stay empty.
-    QCOMPARE(keys.size(), 8);
-    QVERIFY(Settings::touches(keys, AlarmOnline) && Settings::touches(keys, AlarmPopupSeconds));
+    // The keys whose value differs from what was read before: the rest were
+    // stored as their defaults read.
+    QCOMPARE(keys.size(), 4);
+    for (const SettingKey& key : {AlarmOnline, AlarmPopupOn, AlarmPopupSeconds, AlarmSoundFile})
+        QVERIFY2(Settings::touches(keys, key), qPrintable(key.key));
 }
 
 void AlarmSettingsWindowTest::soundButtonsFollowTheSwitch()

@@ -505,7 +505,7 @@ void PushChannelTest::hostileHostCannotSpendTheDay()
         apply(hot);
         QVERIFY(farm.settle());
     }
-    const int share = 100 * PushConfig::DefaultSourceSharePercent / 100;
+    const int share = 100 * SettingKeys::PushSourceShare.defaultNumber() / 100;
     const int spent = int(farm.service.templateMessages().size());
     QCOMPARE(spent, share);
     // One message names many rigs.
@@ -514,11 +514,12 @@ void PushChannelTest::hostileHostCannotSpendTheDay()
 
     // A real rig elsewhere goes hot once it has settled: the phone hears of it.
     apply({linkEvent(LinkEvent::Kind::Connected, 5000, u"10.0.0.7"_s), report(5000, u"real"_s, 60)});
-    farm.clock.advance(PushConfig::DefaultSettleSeconds + 1);
+    farm.clock.advance(SettingKeys::PushSettleSeconds.defaultNumber() + 1);
     apply({report(5000, u"real"_s, 99)});
     QVERIFY(farm.settle());
     QCOMPARE(farm.service.templateMessages().size(), spent + 1);
-    QCOMPARE(contents(farm.service.templateMessages()).last(), u"real，GPU0：目前温度为99\n高于预设温度:85"_s);
+    QCOMPARE(contents(farm.service.templateMessages()).last(),
+             u"real，GPU0：目前温度为99\n高于预设温度:85"_s);
 }
 
 void PushChannelTest::gatheredAndShared()

@@ -220,7 +220,7 @@ void StatusUploadsTest::rigUploadCarriesTheRecord()
     farm.registry.applyBatch({more, config});
     farm.startService();
 
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(farm.rigQueries().size(), 1);
     QTRY_VERIFY(!farm.uploads.roundRunning());
     const QUrlQuery query = farm.rigQueries().constFirst();
@@ -259,7 +259,7 @@ void StatusUploadsTest::oddValuesArePercentEncoded()
     UploadFarm farm;
     farm.connect(name, u"ETH"_s, u"1"_s, name);
     farm.startService();
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(farm.push.server().requests().size(), 1);
 
     const RecordedRequest& request = farm.push.server().requests().constFirst();
@@ -290,7 +290,7 @@ void StatusUploadsTest::statusOfEachRig()
     farm.registry.checkSilence(); // "silent" and "back" are given up on
     farm.connect(u"back"_s);      // and "back" comes back
 
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(farm.rigQueries().size(), 4);
     QHash<QString, QString> status;
     for (const QUrlQuery& q : farm.rigQueries())
@@ -309,7 +309,7 @@ void StatusUploadsTest::neverMoreThanFourInFlight()
     farm.push.server().setAnswer(Push::RigPath, hang);
     farm.connectMany(10);
     farm.startService();
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
 
     QTRY_COMPARE(farm.rigQueries().size(), StatusUploads::MaxInFlight);
     // However long they hang, no fifth request goes out.
@@ -320,7 +320,7 @@ void StatusUploadsTest::neverMoreThanFourInFlight()
     farm.uploads.setServiceRunning(false);
     QVERIFY(!farm.uploads.roundRunning());
     QCOMPARE(farm.web.pendingCount(), 0);
-    farm.afterMinutes(2 * PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(2 * SettingKeys::PushRigMinutes.defaultNumber());
     QCOMPARE(farm.rigQueries().size(), StatusUploads::MaxInFlight);
     QCOMPARE(farm.runLogCount(PushTexts::UploadRoundSkipped), 0);
 }
@@ -335,15 +335,15 @@ void StatusUploadsTest::slowRoundLetsTheNextPass()
     farm.startService();
     QSignalSpy finished(&farm.uploads, &StatusUploads::roundFinished);
 
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QVERIFY(farm.uploads.roundRunning());
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QCOMPARE(farm.runLogCount(PushTexts::UploadRoundSkipped), 1);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(farm.rigQueries().size(), 6); // the skipped round sent nothing
 
     // The next round after that runs again.
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(farm.rigQueries().size(), 12);
     QCOMPARE(farm.runLogCount(PushTexts::UploadRoundSkipped), 1);
@@ -425,12 +425,12 @@ void StatusUploadsTest::settingsTakeEffectWithoutRestart()
     farm.settings.setFlag(SettingKeys::WeChatRegistered, false);
     farm.connectMany(2);
     farm.startService();
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QCOMPARE(farm.requestCount(), 0);
 
     // Bound meanwhile: the next round goes out.
     farm.settings.setFlag(SettingKeys::WeChatRegistered, true);
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(farm.rigQueries().size(), 2);
     QTRY_VERIFY(!farm.uploads.roundRunning());
 
@@ -463,7 +463,7 @@ void StatusUploadsTest::rigsRemovedDuringARound()
     farm.startService();
     QSignalSpy finished(&farm.uploads, &StatusUploads::roundFinished);
 
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QVERIFY(farm.uploads.roundRunning());
     // The offline rigs still waiting for their turn are removed, a new one arrives.
     QCOMPARE(farm.registry.remove(keys.mid(4)).size(), 4);
@@ -479,7 +479,7 @@ void StatusUploadsTest::rigsRemovedDuringARound()
         QCOMPARE(sent.value(u"rig%1"_s.arg(i)), i <= 4 ? u"online"_s : u"offline"_s);
 
     // The next round: what the registry holds now.
-    farm.afterMinutes(PushConfig::DefaultRigUploadMinutes);
+    farm.afterMinutes(SettingKeys::PushRigMinutes.defaultNumber());
     QTRY_COMPARE(finished.size(), 2);
     QStringList next;
     for (const QUrlQuery& q : farm.rigQueries().mid(8))

@@ -30,6 +30,8 @@ private slots:
 
     // tst_settings.cpp
     void settingsLayering();
+    void settingsDefaults_data();
+    void settingsDefaults();
     void settingsFlagsAndSignal();
     void programFolderLayouts();
     void settingsSeeHandEdits();

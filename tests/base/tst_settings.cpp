@@ -37,6 +37,48 @@ void TestBase::settingsLayering()
     QCOMPARE(readBytes(install), installBytes); // the installation's file is never written
 }
 
+void TestBase::settingsDefaults_data()
+{
+    QTest::addColumn<QByteArray>("configText");
+    QTest::addColumn<QByteArray>("installText");
+    QTest::addColumn<int>("number");   // 推送服务/每日上限: default 100, 1 to 10000
+    QTest::addColumn<bool>("offline"); // 告警设置/断线告警: default on
+
+    const QByteArray none;
+    QTest::newRow("absent everywhere: the table's defaults") << none << none << 100 << true;
+    QTest::newRow("installation's values")
+        << none << Cp936::encode(u"[推送服务]\r\n每日上限=50\r\n[告警设置]\r\n断线告警=假\r\n"_s) << 50
+        << false;
+    QTest::newRow("operator's over installation's")
+        << Cp936::encode(u"[推送服务]\r\n每日上限=7\r\n[告警设置]\r\n断线告警=真\r\n"_s)
+        << Cp936::encode(u"[推送服务]\r\n每日上限=50\r\n[告警设置]\r\n断线告警=假\r\n"_s) << 7 << true;
+    QTest::newRow("cleared: empty, not the default")
+        << Cp936::encode(u"[推送服务]\r\n每日上限=\r\n[告警设置]\r\n断线告警=\r\n"_s) << none << 100 << false;
+    QTest::newRow("out of range or not a number: the default")
+        << Cp936::encode(u"[推送服务]\r\n每日上限=10001\r\n"_s) << none << 100 << true;
+    QTest::newRow("range ends") << Cp936::encode(u"[推送服务]\r\n每日上限= 10000 \r\n"_s) << none << 10000
+                                << true;
+    QTest::newRow("below range") << Cp936::encode(u"[推送服务]\r\n每日上限=0\r\n"_s) << none << 100 << true;
+}
+
+void TestBase::settingsDefaults()
+{
+    QFETCH(QByteArray, configText);
+    QFETCH(QByteArray, installText);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(ProgramFiles::Config);
+    const QString install = dir.filePath(ProgramFiles::Install);
+    if (!configText.isEmpty())
+        QVERIFY(writeBytes(config, configText));
+    if (!installText.isEmpty())
+        QVERIFY(writeBytes(install, installText));
+    const Settings settings(config, install);
+    QTEST(settings.number(SettingKeys::PushDailyCap), "number");
+    QTEST(settings.flag(SettingKeys::AlarmOffline), "offline");
+    // A key without a default reads as empty.
+    QCOMPARE(settings.value(SettingKeys::PushLookupAddress), QString());
+}
+
 void TestBase::settingsFlagsAndSignal()
 {
     QTemporaryDir dir;
@@ -124,6 +166,7 @@ void TestBase::settingsGroupIsOneSave()
     QVERIFY(settings.setValues({{SettingKeys::AlarmTemperature, u"85"_s},
                                 {SettingKeys::AlarmOnline, Settings::On},
                                 {SettingKeys::AlarmPopupSeconds, u"0"_s}}));
+    QCOMPARE(settings.writes(), 1);
     QCOMPARE(changed.count(), 1);
     const auto keys = changed.at(0).at(0).value<QList<SettingKey>>();
     QCOMPARE(keys.size(), 2);

@@ -250,9 +250,11 @@ void FillWindowsTest::walletFillWritesAndRemembers()
     tick(w, u"选择框_ETH钱包"_s); // the remembered entry as it stands
     QTest::keyClicks(control<QLineEdit>(w, u"编辑框_XMR"_s), u"typed-but-not-ticked"_s);
     QSignalSpy changed(fx.settings.get(), &Settings::changed);
+    const int writes = fx.settings->writes();
     click(w, u"按钮_一键填写钱包"_s);
     QTRY_VERIFY(w.isNull());
     // The lines are remembered with one save: all of them or none.
+    QCOMPARE(fx.settings->writes(), writes + 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QList<SettingKey>>().size(), 2);
 
@@ -321,8 +323,12 @@ void FillWindowsTest::seniorFillWritesAndRemembers()
     QCOMPARE(control<QLineEdit>(w, u"编辑框_ETH单"_s)->text(), u"-old"_s);
     tick(w, u"选择框_ETH单"_s);
     retype(control<QLineEdit>(w, u"编辑框_ETH单"_s), QString());
+    QSignalSpy changed(fx.settings.get(), &Settings::changed);
+    const int writes = fx.settings->writes();
     click(w, u"按钮_一键填写高级命令"_s);
     QTRY_VERIFY(w.isNull());
+    QCOMPARE(fx.settings->writes(), writes + 1);
+    QCOMPARE(changed.count(), 1);
 
     QVERIFY(fx.prompter.messages().isEmpty());
     QCOMPARE(fx.edited(), (QStringList{u"eth"_s, u"etc"_s}));
