@@ -2,13 +2,12 @@
 
 #include "alarms/alarmchannels.h"
 #include "alarms/alarmgate.h"
-#include "alarms/gpureadings.h"
 #include "alarms/pushconfig.h"
 #include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "riglink/coinunits.h"
-#include "riglink/commandbatch.h"
+#include "riglink/rigrecord.h"
 
 #include <QTimer>
 
@@ -188,10 +187,10 @@ void AlarmRules::readGpus(RigKey key)
     if (!rig)
         return;
     RigWatch& watch = m_rigs[key];
-    if (watch.read && watch.gpuText == rig->GPU)
+    if (watch.read && watch.gpusRead == rig->gpusRead)
         return;
     watch.read = true;
-    watch.gpuText = rig->GPU;
+    watch.gpusRead = rig->gpusRead;
     ++m_gpuTextsRead;
     checkTemperatures(watch, *rig);
     checkHashrates(watch, *rig);
@@ -204,15 +203,19 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
         watch.hot.clear(); // switched off: its episodes end without a word
         return;
     }
-    for (const GpuReading& r : GpuReadings::temperatures(rig.GPU)) {
-        const bool hot = r.value > limit;
-        if (hot && !watch.hot.contains(r.gpu)) {
-            watch.hot.insert(r.gpu);
-            queue(AlarmNotices::temperature(rigDisplayName(rig), r.gpu, r.text.toString(), limit,
+    for (qsizetype gpu = 0; gpu < rig.gpus.size(); ++gpu) {
+        const GpuNumber& t = rig.gpus[gpu].temperature;
+        if (!t.has())
+            continue;
+        const bool hot = t.value > limit;
+        if (hot && !watch.hot.contains(int(gpu))) {
+            watch.hot.insert(int(gpu));
+            queue(AlarmNotices::temperature(rig.displayName(), int(gpu), t.in(rig.GPU).toString(), limit,
                                             m_clock.now()),
                   rig.key);
-        } else if (!hot && watch.hot.remove(r.gpu)) {
-            m_log.add(AlarmNotices::temperatureRecovered(rigDisplayName(rig), r.gpu, r.text.toString()));
+        } else if (!hot && watch.hot.remove(int(gpu))) {
+            m_log.add(
+                AlarmNotices::temperatureRecovered(rig.displayName(), int(gpu), t.in(rig.GPU).toString()));
         }
     }
 }
@@ -227,15 +230,19 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
         watch.slow.clear();
         return;
     }
-    for (const GpuReading& r : GpuReadings::hashrates(rig.GPU, unit)) {
+    // The registry read the hashrates in the unit of this same coin.
+    for (qsizetype gpu = 0; gpu < rig.gpus.size(); ++gpu) {
+        const GpuNumber& r = rig.gpus[gpu].hashrate;
+        if (!r.has())
+            continue;
         const bool slow = r.value < *limit;
-        if (slow && !watch.slow.contains(r.gpu)) {
-            watch.slow.insert(r.gpu);
-            queue(AlarmNotices::hashrate(rigDisplayName(rig), r.gpu, r.text.toString(), unit.toString(),
-                                         *limit, m_clock.now()),
+        if (slow && !watch.slow.contains(int(gpu))) {
+            watch.slow.insert(int(gpu));
+            queue(AlarmNotices::hashrate(rig.displayName(), int(gpu), r.in(rig.GPU).toString(),
+                                         unit.toString(), *limit, m_clock.now()),
                   rig.key);
-        } else if (!slow && watch.slow.remove(r.gpu)) {
-            m_log.add(AlarmNotices::hashrateRecovered(rigDisplayName(rig), r.gpu, r.text.toString(),
+        } else if (!slow && watch.slow.remove(int(gpu))) {
+            m_log.add(AlarmNotices::hashrateRecovered(rig.displayName(), int(gpu), r.in(rig.GPU).toString(),
                                                       unit.toString()));
         }
     }
@@ -368,5 +375,5 @@ QString AlarmRules::nameOf(RigKey key) const
     const RigRecord* rig = m_registry.find(key);
     if (!rig)
         return QString();
-    return rigDisplayName(*rig);
+    return rig->displayName();
 }

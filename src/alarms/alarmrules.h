@@ -58,14 +58,15 @@ public:
     int pushesWaiting() const { return int(m_deferred.size()); }
 
     const AlarmConfig& config() const { return m_config; }
-    // GPU texts read (pattern-matched) so far: a report whose GPU text is the
-    // one read last time for that rig costs none.
+    // GPU figures checked so far: a report whose GPU text is the one checked
+    // last time for that rig costs none.
     quint64 gpuTextsRead() const { return m_gpuTextsRead; }
 
 private:
-    // Per rig: the GPU text read last and the GPUs in an episode.
+    // Per rig: which of its GPU readings was checked last (RigRecord::gpusRead)
+    // and the GPUs in an episode.
     struct RigWatch {
-        QString gpuText;
+        std::uint32_t gpusRead = 0;
         bool read = false;
         QSet<int> hot;
         QSet<int> slow;

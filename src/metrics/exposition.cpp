@@ -1,7 +1,5 @@
 #include "metrics/exposition.h"
 
-#include "metrics/gpublocks.h"
-
 #include "riglink/coinunits.h"
 #include "riglink/linkserver.h"
 #include "riglink/rigregistry.h"
@@ -162,7 +160,6 @@ struct PreparedRig {
     QByteArray labels;     // rig="…",ip="…",pcid="…"
     QByteArray coinLabels; // coin="…",unit="…"
     std::optional<double> hashrate;
-    GpuBlockReadings temperatures;
 };
 
 void appendFamily(QByteArray& out, const char* name, const char* type, const char* help)
@@ -222,10 +219,15 @@ FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
         const RigRecord* record = registry.find(key);
         if (!record)
             continue;
-        snapshot.rigs.push_back({record->miner, record->IP, record->pcid, record->coin, record->speed,
-                                 record->GPU, record->state, record->online});
+        snapshot.rigs.push_back(sampleOf(*record));
     }
     return snapshot;
+}
+
+RigSample sampleOf(const RigRecord& record)
+{
+    return {record.miner, record.IP,   record.pcid,  record.coin,
+            record.speed, record.gpus, record.state, record.online};
 }
 
 QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool>* cancelled)
@@ -240,7 +242,7 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     for (const RigSample& sample : snapshot.rigs) {
         if (isCancelled(cancelled))
             return {};
-        PreparedRig rig{&sample, {}, {}, {}, {}};
+        PreparedRig rig{&sample, {}, {}, {}};
         rig.labels.reserve(64 + sample.miner.size() + sample.pcid.size());
         rig.labels += "rig=\"";
         appendLabelValue(rig.labels, sample.miner);
@@ -272,7 +274,6 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
             continue; // an offline rig's last figures are history, not a reading
         const QString coin = mainCoin(sample.coin);
         rig.hashrate = mainFigure(sample.speed);
-        rig.temperatures = GpuBlocks::read(sample.gpu);
         rig.coinLabels = coinLabels(coin);
         if (!coin.isEmpty())
             totals[rig.coinLabels] += rig.hashrate.value_or(0.0);
@@ -311,11 +312,17 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
 
     appendFamily(out, "rigmonitor_rig_gpu_temperature_celsius", "gauge", RigTemperatureHelp);
     for (const PreparedRig& rig : rigs) {
-        for (const GpuBlockReading& t : rig.temperatures) {
+        if (!rig.sample->online)
+            continue;
+        const GpuFigures& gpus = rig.sample->gpus;
+        for (qsizetype gpu = 0; gpu < gpus.size(); ++gpu) {
+            const GpuNumber& t = gpus[gpu].temperature;
+            if (!t.has())
+                continue;
             QByteArray labels = rig.labels + ",gpu=\"";
-            appendNumber(labels, quint64(t.gpu));
+            appendNumber(labels, quint64(gpu));
             labels += '"';
-            appendSample(out, "rigmonitor_rig_gpu_temperature_celsius", labels, double(t.celsius));
+            appendSample(out, "rigmonitor_rig_gpu_temperature_celsius", labels, t.value);
         }
     }
 

@@ -11,15 +11,15 @@
 class LinkServer;
 class RigRegistry;
 
-// What a scrape reports about one rig. The texts are the registry's own
-// (implicitly shared), so taking them costs a reference count each.
+// What a scrape reports about one rig. The texts and figures are the
+// registry's own (implicitly shared), so taking them costs a reference count each.
 struct RigSample {
     QString miner;
     QString ip;
     QString pcid;
     QString coin;
     QString speed;
-    QString gpu;
+    GpuFigures gpus; // read by the registry: the alarms name the same GPUs
     RigState state = RigState::Online;
     bool online = false;
 };
@@ -35,6 +35,7 @@ struct FarmSnapshot {
 };
 
 FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link);
+RigSample sampleOf(const RigRecord& record);
 
 // The snapshot in the Prometheus text exposition format 0.0.4 (UTF-8).
 // Whatever the rigs call themselves, the output stays well formed: see

@@ -2,7 +2,7 @@
 
 #include "rigconfig/configvalues.h"
 #include "rigconfig/rigsettingsmodel.h"
-#include "riglink/commandbatch.h"
+#include "riglink/rigconfig.h"
 
 using namespace Qt::StringLiterals;
 

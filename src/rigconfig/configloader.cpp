@@ -3,9 +3,9 @@
 #include "base/runlog.h"
 #include "rigconfig/configtexts.h"
 #include "rigconfig/rigsettingsmodel.h"
-#include "riglink/commandbatch.h"
 #include "riglink/commandtexts.h"
 #include "riglink/protocol.h"
+#include "riglink/rigrecord.h"
 #include "riglink/rigregistry.h"
 
 ConfigLoader::ConfigLoader(RigRegistry& registry, RigSettingsModel& model, Sink sink, RunLog& log,
@@ -60,7 +60,7 @@ void ConfigLoader::onConfig(RigKey key)
         m_model.load(*rig);
         finish(key, true);
     } else if (m_late.remove(key)) {
-        m_log.add(ConfigTexts::LateAnswer + rigDisplayName(*rig));
+        m_log.add(ConfigTexts::LateAnswer + rig->displayName());
     }
 }
 
@@ -71,7 +71,7 @@ void ConfigLoader::finish(RigKey key, bool answered)
     if (answered)
         ++m_answered;
     if (const RigRecord* rig = m_registry.find(key))
-        m_log.add(rigDisplayName(*rig) +
+        m_log.add(rig->displayName() +
                   (answered ? CommandTexts::GetConfigOk : CommandTexts::GetConfigFailed));
     emit rigDone(key, answered, m_done, m_total);
     if (m_done == m_total) {

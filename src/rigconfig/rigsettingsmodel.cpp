@@ -2,7 +2,7 @@
 
 #include "rigconfig/configtexts.h"
 #include "rigconfig/configvalues.h"
-#include "riglink/commandbatch.h"
+#include "riglink/rigconfig.h"
 
 using namespace Qt::StringLiterals;
 

@@ -124,17 +124,6 @@ CommandSpec commandSpec(RigCommandKind command)
     return {};
 }
 
-bool switchIsOn(const QString& value)
-{
-    const QString v = value.trimmed();
-    return v == u"1" || v == u"真" || v.compare(u"true", Qt::CaseInsensitive) == 0;
-}
-
-QString rigDisplayName(const RigRecord& record)
-{
-    return record.miner.isEmpty() ? record.IP : record.miner;
-}
-
 CommandBatch::CommandBatch(Lookup lookup, Sink sink, RunLog& log, Prompter& prompter)
     : m_lookup(std::move(lookup)), m_sink(std::move(sink)), m_log(log), m_prompter(prompter)
 {}
@@ -174,7 +163,7 @@ BatchResult CommandBatch::run(const CommandSpec& spec, const QList<RigKey>& targ
             const RigRecord& rig = *m_lookup(key);
             if (spec.refuses(rig)) {
                 result.refused.append(key);
-                refusedNames.append(rigDisplayName(rig));
+                refusedNames.append(rig.displayName());
             } else {
                 kept.append(key);
             }
@@ -205,7 +194,7 @@ BatchResult CommandBatch::run(const CommandSpec& spec, const QList<RigKey>& targ
             took = !bytes.isEmpty() && m_sink(rig->handle, bytes);
         }
         (took ? result.sent : result.failed).append(key);
-        m_log.add(words.prefix + rigDisplayName(*rig) + (took ? words.okSuffix : words.failedSuffix));
+        m_log.add(words.prefix + rig->displayName() + (took ? words.okSuffix : words.failedSuffix));
     }
 
     // 4. One summary for the whole batch (none when every rig vanished meanwhile).

@@ -54,13 +54,6 @@ struct CommandSpec {
 // plug in by setting `refuses` and `words.refusal` on a copy, and a window
 // that sends edited values sets `encode`.
 CommandSpec commandSpec(RigCommandKind command);
-// A switch of the rig's configuration ("1"/"0" on the wire). "1", "真" and
-// "true" (any case, blanks around ignored) are on; anything else, including
-// a value never received, is off.
-bool switchIsOn(const QString& value);
-// How the per-rig texts and refusals name a rig: its miner name, or its IP
-// while it has none.
-QString rigDisplayName(const RigRecord& record);
 
 // What a batch did with each target, in target order.
 struct BatchResult {

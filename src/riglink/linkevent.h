@@ -1,7 +1,5 @@
 #pragma once
 
-#include "riglink/rigrecord.h"
-
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -14,6 +12,16 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What the link reads from rigs and hands on: a leaf, so that the wire
+// format, the rig records and the link's threads can all include it.
+
+// Number of one connection inside the link service; never reused while the
+// program runs. 0 means "no connection".
+using ConnectionId = std::uint64_t;
+
+// One item "%key:value!" of a record: key, value.
+using RecordItem = QPair<QString, QString>;
 
 // The fields a status line can carry.
 namespace StatusField {

@@ -1,6 +1,5 @@
 #include "riglink/linkpoller.h"
 
-#include "riglink/linksession.h"
 #include "riglink/linktexts.h"
 
 #include <asio/post.hpp>
@@ -128,8 +127,9 @@ void LinkPoller::passAgain()
 // ---------------------------------------------------------------------------
 // LinkConnection
 
-LinkConnection::LinkConnection(std::shared_ptr<LinkSession> session, int fd, ConnectionId id, QString peerIp)
-    : m_session(std::move(session)), m_fd(fd), m_id(id), m_peerIp(std::move(peerIp))
+LinkConnection::LinkConnection(std::shared_ptr<ConnectionOwner> owner, int fd, ConnectionId id,
+                               QString peerIp)
+    : m_owner(std::move(owner)), m_fd(fd), m_id(id), m_peerIp(std::move(peerIp))
 {}
 
 LinkConnection::~LinkConnection()
@@ -172,7 +172,7 @@ bool LinkConnection::handle(std::uint32_t events)
     }
     if (!failure.isNull()) {
         const QString text = LinkTexts::HandlerFailed.arg(m_peerIp, failure);
-        m_session->note(text);
+        m_owner->note(text);
         close(text);
         return false;
     }
@@ -184,7 +184,7 @@ bool LinkConnection::readAvailable()
     // Every connection reads into the session's one buffer (the link has one
     // thread), so 10,000 quiet rigs cost no buffers, and a busy one is read in
     // large pieces.
-    std::vector<char>& buffer = m_session->readBuffer();
+    std::vector<char>& buffer = m_owner->readBuffer();
     bool filled = false;
     for (int turn = 0; turn < ReadsPerTurn; ++turn) {
         const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
@@ -196,19 +196,17 @@ bool LinkConnection::readAvailable()
             close(QString());
             return false;
         }
-        std::vector<std::string_view>& lines = m_session->readLines();
+        std::vector<std::string_view>& lines = m_owner->readLines();
         lines.clear();
         const bool ok = m_framer.feed(std::string_view(buffer.data(), std::size_t(got)),
                                       [&](std::string_view line) { lines.push_back(line); });
-        m_session->onLines(*this, lines);
-        m_session->shared().lines.fetch_add(lines.size(), std::memory_order_relaxed);
+        m_owner->onLines(*this, lines);
         if (!ok) {
-            m_session->shared().longLineCloses.fetch_add(1, std::memory_order_relaxed);
-            m_session->note(LinkTexts::LineTooLong + m_peerIp);
+            m_owner->onLongLine(*this);
             close(LinkTexts::LineTooLong + m_peerIp);
             return false;
         }
-        if (!m_session->hold(*this)) {
+        if (!m_owner->hold(*this)) {
             close(LinkTexts::HoldingTooMuch + m_peerIp);
             return false;
         }
@@ -245,7 +243,7 @@ void LinkConnection::sendQueued()
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!m_watchingWritable) {
                 m_watchingWritable = true;
-                if (!m_session->poller().watchWritable(*this, true))
+                if (!m_owner->poller().watchWritable(*this, true))
                     close(QString());
             }
             return;
@@ -263,7 +261,7 @@ void LinkConnection::sendQueued()
     }
     if (m_watchingWritable) {
         m_watchingWritable = false;
-        if (!m_session->poller().watchWritable(*this, false))
+        if (!m_owner->poller().watchWritable(*this, false))
             close(QString());
     }
 }
@@ -274,7 +272,7 @@ void LinkConnection::close(const QString& why)
         return;
     const auto self = shared_from_this(); // the tables below may hold the last reference
     release();
-    m_session->onClosed(*this, why);
+    m_owner->onClosed(*this, why);
 }
 
 void LinkConnection::abort()
@@ -287,7 +285,7 @@ void LinkConnection::abort()
 
 void LinkConnection::release()
 {
-    m_session->poller().remove(*this);
+    m_owner->poller().remove(*this);
     ::close(m_fd);
     m_fd = -1;
     m_out.clear();

@@ -22,7 +22,28 @@
 #include <vector>
 
 class LinkConnection;
-class LinkSession;
+class LinkPoller;
+
+// What a connection reports to, and borrows from, the session that owns it.
+// The connection knows its owner only through this, so the session's
+// bookkeeping can change without the socket code that serves it.
+class ConnectionOwner {
+public:
+    virtual ~ConnectionOwner() = default;
+
+    // The lines of one read, in order.
+    virtual void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines) = 0;
+    // A line went over MaxLineBytes; the connection closes next.
+    virtual void onLongLine(LinkConnection& connection) = 0;
+    virtual void onClosed(LinkConnection& connection, const QString& why) = 0;
+    // After a read: false when the connection holds more than its share.
+    virtual bool hold(LinkConnection& connection) = 0;
+    virtual void note(const QString& text) = 0;
+    // The one read buffer of all connections, and the list of a read's lines.
+    virtual std::vector<char>& readBuffer() = 0;
+    virtual std::vector<std::string_view>& readLines() = 0;
+    virtual LinkPoller& poller() = 0;
+};
 
 // The session's own epoll set of rig sockets, read on the session's tick.
 // Asio's reactor wakes the thread for every arriving line (its sockets are
@@ -85,7 +106,7 @@ public:
     static constexpr int ReadsPerTurn = 4;
 
     // Takes over fd, a connected non-blocking socket.
-    LinkConnection(std::shared_ptr<LinkSession> session, int fd, ConnectionId id, QString peerIp);
+    LinkConnection(std::shared_ptr<ConnectionOwner> owner, int fd, ConnectionId id, QString peerIp);
     ~LinkConnection();
     LinkConnection(const LinkConnection&) = delete;
     LinkConnection& operator=(const LinkConnection&) = delete;
@@ -116,7 +137,7 @@ public:
     // The session's bookkeeping: what this connection has for the next batch,
     // one event of each kind at most, later lines replacing earlier ones.
     struct Pending {
-        bool listed = false;    // in the session's list for the next batch
+        bool listed = false; // in the session's list for the next batch
         std::size_t listIndex = 0;
         bool connected = false; // the Connected event has not gone out yet
         // Made for a batch only: a quiet rig costs a pointer, not twelve buffers.
@@ -136,7 +157,7 @@ private:
     void sendQueued();
     void release();
 
-    std::shared_ptr<LinkSession> m_session;
+    std::shared_ptr<ConnectionOwner> m_owner;
     int m_fd;
     const ConnectionId m_id;
     const QString m_peerIp;

@@ -290,6 +290,7 @@ bool LinkSession::addConnection(int fd, const QString& peerIp)
 
 void LinkSession::onLines(LinkConnection& connection, const std::vector<std::string_view>& lines)
 {
+    m_shared->lines.fetch_add(lines.size(), std::memory_order_relaxed);
     // Read from the last line back, later lines winning: a status field once
     // the lines after have filled it, and a record once a later one came, only
     // need telling from noise. A rig that sends faster than it is read costs
@@ -345,6 +346,12 @@ void LinkSession::setConfig(LinkConnection& connection, QList<RecordItem>&& item
 {
     list(connection);
     connection.pending.config = std::move(items);
+}
+
+void LinkSession::onLongLine(LinkConnection& connection)
+{
+    m_shared->longLineCloses.fetch_add(1, std::memory_order_relaxed);
+    note(LinkTexts::LineTooLong + connection.peerIp());
 }
 
 void LinkSession::onClosed(LinkConnection& connection, const QString& why)

@@ -55,7 +55,7 @@ struct LinkShared {
 // One listening period, from start() to stop(). listen() runs on the owner's
 // thread before the session is handed to the link thread; everything else
 // runs on the link thread.
-class LinkSession : public std::enable_shared_from_this<LinkSession> {
+class LinkSession final : public ConnectionOwner, public std::enable_shared_from_this<LinkSession> {
 public:
     static constexpr std::chrono::milliseconds AcceptRetryDelay{200};
     static constexpr std::size_t ReadBufferBytes = 64 * 1024;
@@ -86,19 +86,19 @@ public:
     bool stopped() const { return m_stopped; }
 
     // From a connection: the lines of one read, in order.
-    void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines);
-    void onClosed(LinkConnection& connection, const QString& why);
+    void onLines(LinkConnection& connection, const std::vector<std::string_view>& lines) override;
+    void onLongLine(LinkConnection& connection) override;
+    void onClosed(LinkConnection& connection, const QString& why) override;
     // After a read: counts what the connection holds now. False when the
     // link holds too much and this connection more than its share: the
     // caller closes it.
-    bool hold(LinkConnection& connection);
-    void note(const QString& text);
+    bool hold(LinkConnection& connection) override;
+    void note(const QString& text) override;
     LinkShared& shared() { return *m_shared; }
-    // The one read buffer of all connections, and the list of a read's lines:
-    // connections are read one at a time.
-    std::vector<char>& readBuffer() { return m_readBuffer; }
-    std::vector<std::string_view>& readLines() { return m_readLines; }
-    LinkPoller& poller() { return *m_poller; }
+    // Connections are read one at a time: they share one buffer.
+    std::vector<char>& readBuffer() override { return m_readBuffer; }
+    std::vector<std::string_view>& readLines() override { return m_readLines; }
+    LinkPoller& poller() override { return *m_poller; }
 
 private:
     void waitForConnections();

@@ -46,6 +46,12 @@ const QHash<QString, Field>& receivedKeys()
 
 } // namespace
 
+bool switchIsOn(const QString& value)
+{
+    const QString v = value.trimmed();
+    return v == u"1" || v == u"真" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
 QList<RecordItem> RigConfig::items() const
 {
     QList<RecordItem> out;

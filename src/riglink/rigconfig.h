@@ -1,12 +1,15 @@
 #pragma once
 
+#include "riglink/linkevent.h"
+
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringView>
 
-// One item "%key:value!" of a record: key, value.
-using RecordItem = QPair<QString, QString>;
+// A switch of the rig's configuration ("1"/"0" on the wire). "1", "真" and
+// "true" (any case, blanks around ignored) are on; anything else, including
+// a value never received, is off.
+bool switchIsOn(const QString& value);
 
 // The miner settings of one rig, as its configuration record carries them:
 // items "%key:value!", each value text as the rig sent it. The registry keeps

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "riglink/gpufigures.h"
+#include "riglink/linkevent.h"
 #include "riglink/rigconfig.h"
 
 #include <QAnyStringView>
@@ -8,9 +10,6 @@
 
 #include <cstdint>
 
-// Number of one connection inside the link service; never reused while the
-// program runs. 0 means "no connection".
-using ConnectionId = std::uint64_t;
 // Stable key of one rig in the registry (a row of the table); never reused.
 using RigKey = std::uint64_t;
 
@@ -43,7 +42,7 @@ struct RigRecord {
     QDateTime outtime;       // when the rig went offline
     QDateTime time;          // last data
     QDateTime onlineSince;   // when the current (or last) connection came up
-    QString GPU;
+    QString GPU;             // shown as sent; read once into gpus
     QString miner;
     QString speed;
     QString Shares;
@@ -58,6 +57,16 @@ struct RigRecord {
     QString IP;
     QString hardwareAddress; // from the ARP table, with 增强无盘兼容性 on
 
+    // GPU's figures, read by the registry whenever GPU or coin changes
+    // (hashrates in the unit of coin); what the alarms and the metrics use.
+    GpuFigures gpus;
+    // Counts those readings, so that a reader can tell new figures from
+    // ones it has seen without keeping a copy of the text.
+    std::uint32_t gpusRead = 0;
+
+    // How the per-rig texts and notices name a rig: its miner name, or its
+    // IP while it has none.
+    const QString& displayName() const { return miner.isEmpty() ? IP : miner; }
     // True once the rig has sent figures (speed, shares, ...).
     bool hasFigures() const { return !speed.isEmpty() || !GPU.isEmpty() || !Shares.isEmpty(); }
     // The configuration to send back as it stands: the rig's settings under

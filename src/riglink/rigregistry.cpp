@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/settingkeys.h"
+#include "riglink/coinunits.h"
 #include "riglink/linktexts.h"
 
 #include <QSet>
@@ -53,13 +54,23 @@ bool sameText(const QString& text, QUtf8StringView utf8)
 }
 
 // Most values repeat from report to report: only a changed one is decoded and stored.
-void assign(QString& target, const StatusReport& report, StatusField::Index field)
+// True when the value changed.
+bool assign(QString& target, const StatusReport& report, StatusField::Index field)
 {
     if (!report.has(field))
-        return;
+        return false;
     const QUtf8StringView value = rawValue(report, field);
-    if (!sameText(target, value))
-        target = value.toString();
+    if (sameText(target, value))
+        return false;
+    target = value.toString();
+    return true;
+}
+
+// The one reading of a rig's GPU text: everything else uses its figures.
+void readGpus(RigRecord& record)
+{
+    record.gpus = GpuText::read(record.GPU, unitOfCoin(record.coin));
+    ++record.gpusRead;
 }
 
 // The main-coin part of a "|" value as a hashrate; 0 for anything that is not one.
@@ -317,8 +328,9 @@ RigRegistry::Entry* RigRegistry::attach(ConnectionId connection, const Pending& 
     if (!created) {
         entry = &m_records.at(old);
         say(*entry, false, up + QString::number(pending.id) + LinkTexts::NoteEnd);
-        say(*entry, false, up + QString::number(entry->record.ID) + LinkTexts::NoteNewId +
-                               QString::number(pending.id) + LinkTexts::NoteEnd);
+        say(*entry, false,
+            up + QString::number(entry->record.ID) + LinkTexts::NoteNewId + QString::number(pending.id) +
+                LinkTexts::NoteEnd);
     } else {
         const RigKey key = m_nextKey++;
         entry = &m_records[key];
@@ -371,10 +383,12 @@ RigRegistry::Entry& RigRegistry::takeOver(Entry& temporary, RigKey old)
             record.*field = from.*field;
     }
     record.config.takeFilled(from.config);
+    readGpus(record);
     // The temporary row's lines are this rig's, held as long as its own would be.
     entry.held = std::exchange(temporary.held, {});
-    say(entry, false, LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId +
-                          QString::number(from.ID) + LinkTexts::NoteEnd);
+    say(entry, false,
+        LinkTexts::NoteUp + QString::number(record.ID) + LinkTexts::NoteNewId + QString::number(from.ID) +
+            LinkTexts::NoteEnd);
     record.ID = from.ID;
     record.handle = from.handle;
     record.IP = from.IP;
@@ -407,8 +421,9 @@ RigState RigRegistry::fillReport(Entry& entry, const StatusReport& report)
     assign(record.Rejected, report, StatusField::Rejected);
     assign(record.newtime, report, StatusField::Newtime);
     assign(record.delay, report, StatusField::Delay);
-    assign(record.GPU, report, StatusField::Gpu);
-    assign(record.coin, report, StatusField::Coin);
+    const bool gpuChanged = assign(record.GPU, report, StatusField::Gpu);
+    if (assign(record.coin, report, StatusField::Coin) || gpuChanged)
+        readGpus(record);
     assign(record.card, report, StatusField::Card);
     assign(record.version, report, StatusField::Version);
     ++entry.reports;

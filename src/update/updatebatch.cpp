@@ -2,8 +2,8 @@
 
 #include "base/prompter.h"
 #include "base/runlog.h"
-#include "riglink/commandbatch.h"
 #include "riglink/linkserver.h"
+#include "riglink/rigrecord.h"
 #include "riglink/rigregistry.h"
 #include "update/updateserver.h"
 #include "update/updatetexts.h"
@@ -43,7 +43,7 @@ UpdateBatch::UpdateBatch(const UpdateContext& context, const QList<RigKey>& rigs
 {
     for (const RigKey key : rigs) {
         const RigRecord* record = context.registry.find(key);
-        m_rows.append(UpdateRow{key, record ? rigDisplayName(*record) : QString(), {}});
+        m_rows.append(UpdateRow{key, record ? record->displayName() : QString(), {}});
     }
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &UpdateBatch::waitedTooLong);

@@ -95,7 +95,7 @@ JsonNode JsonNode::makeObject(std::vector<JsonMember> list)
     };
     JsonNode node;
     if (list.size() <= JsonMemberIndex::SmallObject) {
-        keepLast(JsonMemberIndex::scan);
+        keepLast(JsonMemberIndex::scan<JsonMember>);
         node.m_value = std::move(list);
         return node;
     }
@@ -148,7 +148,8 @@ const JsonNode* JsonNode::member(QStringView name) const
 {
     const std::vector<JsonMember>& list = members();
     const LargeObject* large = std::get_if<LargeObject>(&m_value);
-    const qsizetype position = large ? (*large)->index.find(list, name) : JsonMemberIndex::scan(list, name);
+    const qsizetype position =
+        large ? (*large)->index.find<JsonMember>(list, name) : JsonMemberIndex::scan<JsonMember>(list, name);
     return position < 0 ? nullptr : &list[size_t(position)].value;
 }
 
@@ -160,7 +161,7 @@ JsonNode* JsonNode::member(QStringView name)
 JsonNode& JsonNode::setMember(QString name, JsonNode value)
 {
     if (SmallObject* small = std::get_if<SmallObject>(&m_value)) {
-        const qsizetype known = JsonMemberIndex::scan(*small, name);
+        const qsizetype known = JsonMemberIndex::scan<JsonMember>(*small, name);
         if (known >= 0)
             return (*small)[size_t(known)].value = std::move(value);
         if (small->size() < JsonMemberIndex::SmallObject)
@@ -169,7 +170,7 @@ JsonNode& JsonNode::setMember(QString name, JsonNode value)
         m_value = std::move(large);
     }
     Indexed& object = *std::get<LargeObject>(m_value);
-    const qsizetype known = object.index.findOrAdd(object.list, name);
+    const qsizetype known = object.index.findOrAdd<JsonMember>(object.list, name);
     if (known >= 0)
         return object.list[size_t(known)].value = std::move(value);
     return object.list.emplace_back(JsonMember{std::move(name), std::move(value)}).value;

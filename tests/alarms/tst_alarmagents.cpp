@@ -67,7 +67,7 @@ void AlarmAgentsTest::silentAndDroppedRigs()
     QStringList quiet, gone;
     for (const RigKey key : registry.keys()) {
         const RigRecord* rig = registry.find(key);
-        (rig->online ? quiet : gone) << rigDisplayName(*rig);
+        (rig->online ? quiet : gone) << rig->displayName();
     }
     QCOMPARE(gone.size(), 2);
 

@@ -4,7 +4,6 @@
 #include "base/iothread.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
-#include "metrics/gpublocks.h"
 #include "metrics/metricsserver.h"
 #include "metrics/scrapescheduler.h"
 #include "riglink/linkserver.h"
@@ -238,8 +237,6 @@ private slots:
     void coinsWrittenAlikeMakeOneSeries();
     void linkCounters();
 
-    void gpuBlocks_data();
-    void gpuBlocks();
     void hostileGpuTextsScrapeQuickly();
 
     void requests_data();
@@ -372,12 +369,14 @@ void TestMetrics::rigsWithoutUsableFiguresHaveNoSamples()
     for (const Sample& s : hashrates)
         rigs << s.labels.value(u"rig"_s).toString();
     QCOMPARE(rigs, (QStringList{u"stopped"_s, u"half"_s}));
-    // Only GPU blocks that read; a number given twice counts once.
+    // The k-th temperature is GPU k, as the alarms count: labels are not
+    // read, and a ℃ without digits gives no sample but takes its GPU.
     QStringList gpus;
     for (const Sample& s : named(samples, u"rigmonitor_rig_gpu_temperature_celsius"_s))
         gpus << s.labels.value(u"rig"_s).toString() + u'/' + s.labels.value(u"gpu"_s).toString() + u'=' +
                     QString::number(s.value);
-    QCOMPARE(gpus, (QStringList{u"half/0=61"_s, u"half/2=62"_s}));
+    QCOMPARE(gpus,
+             (QStringList{u"nan/0=60"_s, u"nan/1=99999"_s, u"half/0=61"_s, u"half/2=62"_s, u"half/3=90"_s}));
     // Garbage counts as nothing towards its coin.
     QCOMPARE(valueOf(samples, u"rigmonitor_coin_hashrate"_s, {{u"coin"_s, u"ETH"_s}}), 30.0);
 }
@@ -454,41 +453,6 @@ void TestMetrics::linkCounters()
     QCOMPARE(valueOf(samples, u"rigmonitor_link_long_line_closes_total"_s), 1.0);
     QCOMPARE(valueOf(samples, u"rigmonitor_link_silence_closes_total"_s), 1.0);
     farm.link.stop();
-}
-
-void TestMetrics::gpuBlocks_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected"); // gpu=celsius, in order
-
-    QTest::newRow("eth") << u"GPU0[61℃（55）,30.512Mh/s]GPU1[64℃（68）,30.988Mh/s]"_s << u"0=61 1=64"_s;
-    QTest::newRow("zec") << u"GPU0[63℃（62）：305.1H/s]GPU12[58℃（50）：411.0H/s]"_s << u"0=63 12=58"_s;
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("no temperature") << u"GPU0[℃]GPU1[hot℃]GPU2[,30Mh/s]"_s << QString();
-    QTest::newRow("too many digits") << u"GPU0[1000℃]GPU1000[50℃]GPU2[099℃]"_s << u"2=99"_s;
-    QTest::newRow("number twice, first reading counts") << u"GPU2[℃]GPU2[62℃]GPU2[90℃]"_s << u"2=62"_s;
-    QTest::newRow("missing ] ends at the next block")
-        << u"GPU0[61℃GPU1[62℃]GPU2[63℃"_s << u"0=61 1=62 2=63"_s;
-    QTest::newRow("degree outside the block") << u"GPU0[55]61℃GPU1[]"_s << QString();
-    QTest::newRow("not a block") << u"GPU[50℃]GPUx[51℃]GPU3 [52℃]"_s << QString();
-    QString many;
-    QString expected;
-    for (int gpu = 0; gpu < 70; ++gpu) {
-        many += u"GPU%1[%2℃]"_s.arg(gpu).arg(gpu + 10);
-        if (gpu < GpuBlocks::MaxGpus)
-            expected += u"%1%2=%3"_s.arg(gpu ? u" "_s : QString()).arg(gpu).arg(gpu + 10);
-    }
-    QTest::newRow("more than the cap") << many << expected;
-}
-
-void TestMetrics::gpuBlocks()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QStringList read;
-    for (const GpuBlockReading& r : GpuBlocks::read(text))
-        read << u"%1=%2"_s.arg(r.gpu).arg(r.celsius);
-    QCOMPARE(read.join(u' '), expected);
 }
 
 void TestMetrics::hostileGpuTextsScrapeQuickly()

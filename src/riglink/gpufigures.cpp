@@ -1,14 +1,14 @@
-#include "alarms/gpureadings.h"
+#include "riglink/gpufigures.h"
 
 #include <charconv>
 #include <cmath>
 
 // The three patterns are read by hand: at 10,000 rigs reporting every ten
 // seconds the regular-expression engine's per-match objects cost more than
-// everything else the alarm rules do. The readers find exactly the matches
+// everything else a report costs. The readers find exactly the matches
 // the patterns would (tests compare them on random texts).
 
-namespace GpuReadings {
+namespace GpuText {
 
 namespace {
 
@@ -42,11 +42,18 @@ bool readNumber(QStringView number, double& value)
     return error == std::errc() && stop == end && std::isfinite(value);
 }
 
-void add(GpuReadingList& readings, int gpu, QStringView number)
+// Sets the figure of GPU gpu when number is one; the list grows to hold it.
+void put(GpuFigures& figures, int gpu, GpuNumber GpuFigure::*which, QStringView whole, QStringView number)
 {
     double value = 0;
-    if (readNumber(number, value))
-        readings.append({gpu, number, value});
+    if (!readNumber(number, value))
+        return;
+    if (figures.size() <= gpu)
+        figures.resize(gpu + 1);
+    GpuNumber& n = figures[gpu].*which;
+    n.value = value;
+    n.at = std::uint32_t(number.data() - whole.data());
+    n.length = std::uint8_t(number.size()); // readNumber takes 64 characters at most
 }
 
 // "<lead>(\d*.\d*)<unit>" (or, with orDigitsOnly, "<lead>(\d*.\d*|\d*)<unit>")
@@ -77,9 +84,8 @@ QStringView matchAt(QStringView text, qsizetype at, QStringView unit, bool orDig
     return {};
 }
 
-GpuReadingList readRates(QStringView text, QChar lead, QStringView unit, bool orDigitsOnly)
+void readRates(GpuFigures& figures, QStringView text, QChar lead, QStringView unit, bool orDigitsOnly)
 {
-    GpuReadingList readings;
     int gpu = 0;
     for (qsizetype at = text.indexOf(lead); at >= 0 && gpu < MaxGpus; at = text.indexOf(lead, at)) {
         qsizetype end = at + 1;
@@ -88,35 +94,35 @@ GpuReadingList readRates(QStringView text, QChar lead, QStringView unit, bool or
             ++at;
             continue;
         }
-        add(readings, gpu++, number);
+        put(figures, gpu++, &GpuFigure::hashrate, text, number);
         at = end;
     }
-    return readings;
+}
+
+void readTemperatures(GpuFigures& figures, QStringView text)
+{
+    // "(\d*)℃": the digits right before each ℃, maybe none.
+    int gpu = 0;
+    for (qsizetype at = text.indexOf(u'℃'); at >= 0 && gpu < MaxGpus; at = text.indexOf(u'℃', at + 1)) {
+        qsizetype first = at;
+        while (first > 0 && isDigit(text[first - 1]))
+            --first;
+        put(figures, gpu++, &GpuFigure::temperature, text, text.sliced(first, at - first));
+    }
 }
 
 } // namespace
 
-GpuReadingList temperatures(QStringView gpuText)
+GpuFigures read(QStringView gpuText, QStringView unit)
 {
-    // "(\d*)℃": the digits right before each ℃, maybe none.
-    GpuReadingList readings;
-    int gpu = 0;
-    for (qsizetype at = gpuText.indexOf(u'℃'); at >= 0 && gpu < MaxGpus; at = gpuText.indexOf(u'℃', at + 1)) {
-        qsizetype first = at;
-        while (first > 0 && isDigit(gpuText[first - 1]))
-            --first;
-        add(readings, gpu++, gpuText.sliced(first, at - first));
-    }
-    return readings;
-}
-
-GpuReadingList hashrates(QStringView gpuText, QStringView unit)
-{
+    GpuFigures figures;
+    readTemperatures(figures, gpuText);
     if (unit == u"H/s")
-        return readRates(gpuText, u'：', u"H/s", true);
-    if (unit == u"Mh/s")
-        return readRates(gpuText, u',', u"Mh/s", false);
-    return {};
+        readRates(figures, gpuText, u'：', u"H/s", true);
+    else if (unit == u"Mh/s")
+        readRates(figures, gpuText, u',', u"Mh/s", false);
+    figures.squeeze(); // held per rig for as long as the text stands
+    return figures;
 }
 
-} // namespace GpuReadings
+} // namespace GpuText
