@@ -9,10 +9,10 @@
 
 #include "benchfarm.h"
 
-#include "alarms/machineid.h"
-#include "alarms/statusuploads.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/machineid.h"
+#include "push/statusuploads.h"
 #include "riglink/linkevent.h"
 #include "riglink/rigregistry.h"
 #include "web/webclient.h"

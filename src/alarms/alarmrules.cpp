@@ -2,7 +2,6 @@
 
 #include "alarms/alarmchannels.h"
 #include "alarms/alarmgate.h"
-#include "alarms/pushconfig.h"
 #include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
@@ -22,7 +21,7 @@ AlarmRules::AlarmRules(RigRegistry& registry, Settings& settings, const Clock& c
         if (Settings::touchesSection(keys, SettingKeys::SectionAlarms))
             reloadSettings();
         else if (Settings::touches(keys, SettingKeys::PushSettleSeconds))
-            m_settleSeconds = PushConfig::read(m_settings).settleSeconds;
+            m_settleSeconds = m_settings.number(SettingKeys::PushSettleSeconds);
     });
     connect(&registry, &RigRegistry::rigOnline, this, &AlarmRules::onOnline);
     connect(&registry, &RigRegistry::rigOffline, this, &AlarmRules::onOffline);
@@ -38,7 +37,7 @@ void AlarmRules::reloadSettings()
 {
     const AlarmSettings::Reading reading = AlarmSettings::load(m_settings).meaning();
     m_config = reading.config;
-    m_settleSeconds = PushConfig::read(m_settings).settleSeconds;
+    m_settleSeconds = m_settings.number(SettingKeys::PushSettleSeconds);
     QSet<QString> problems;
     for (const QString& problem : reading.problems) {
         problems.insert(problem);

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "alarms/alarmrules.h"
-#include "alarms/machineid.h"
-#include "alarms/pushchannel.h"
-#include "alarms/statusuploads.h"
 #include "app/stopsignals.h"
 #include "base/clock.h"
 #include "base/iothread.h"
@@ -12,6 +9,9 @@
 #include "base/settings.h"
 #include "help/releasecheck.h"
 #include "metrics/metricsserver.h"
+#include "push/machineid.h"
+#include "push/pushchannel.h"
+#include "push/statusuploads.h"
 #include "riglink/monitorservice.h"
 #include "web/webclient.h"
 

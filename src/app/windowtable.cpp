@@ -1,7 +1,6 @@
 #include "app/windowtable.h"
 
 #include "alarms/alarmsettingswindow.h"
-#include "alarms/bindingwindow.h"
 #include "base/prompter.h"
 #include "console/consoletable.h"
 #include "console/mainwindow.h"
@@ -14,6 +13,7 @@
 #include "profit/calculatorwindow.h"
 #include "profit/comparisonwindow.h"
 #include "profit/priceyieldwindow.h"
+#include "push/bindingwindow.h"
 #include "riglink/commandtexts.h"
 #include "update/updatewindow.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "alarms/bindingflow.h"
 #include "app/openwindows.h"
 #include "console/windowcommand.h"
 #include "profit/profitcontext.h"
+#include "push/bindingflow.h"
 #include "rigconfig/rigsettingswindow.h"
 #include "update/updatebatch.h"
 

@@ -2,7 +2,6 @@
 // operator sees in the headless run log when rigs come, go and come back.
 #include "processes.h"
 
-#include "alarms/pushtexts.h"
 #include "base/basetexts.h"
 #include "base/cp936.h"
 #include "base/programfiles.h"
@@ -10,6 +9,7 @@
 #include "console/consoletexts.h"
 #include "metrics/metricstexts.h"
 #include "profit/gpumodeldata.h"
+#include "push/pushtexts.h"
 #include "support/loopbackpushservice.h"
 
 #include <QDir>

@@ -1,9 +1,7 @@
 // The files the monitor writes, when the disk is full and when the program
 // is killed in the middle of a save.
 #include "alarms/alarmtexts.h"
-#include "alarms/dailycap.h"
 #include "alarms/popupandsound.h"
-#include "alarms/pushtexts.h"
 #include "base/atomicfile.h"
 #include "base/basetexts.h"
 #include "base/cp936.h"
@@ -13,6 +11,8 @@
 #include "base/settings.h"
 #include "console/autostart.h"
 #include "profit/gpumodeldata.h"
+#include "push/dailycap.h"
+#include "push/pushtexts.h"
 #include "support/manualclock.h"
 #include "support/testfiles.h"
 

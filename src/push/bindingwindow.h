@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alarms/bindingflow.h"
+#include "push/bindingflow.h"
 
 #include <QWidget>
 

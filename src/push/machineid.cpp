@@ -1,4 +1,4 @@
-#include "alarms/machineid.h"
+#include "push/machineid.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -23,8 +23,6 @@ struct PushConfig {
     // Defaults and ranges of the numbers: base/settingkeys.h.
     int dailyCap = 0;
     int rigUploadMinutes = 0;
-    // A rig's alarms are pushed once it has been online this long.
-    int settleSeconds = 0;
     // Percent of the day's messages that the rigs of one source address may use.
     int sourceSharePercent = 0;
 

@@ -1,15 +1,15 @@
-#include "alarms/pushchannel.h"
+#include "push/pushchannel.h"
 
 #include "alarms/alarmnotice.h"
-#include "alarms/pushconfig.h"
-#include "alarms/pushreplies.h"
-#include "alarms/pushrequests.h"
-#include "alarms/pushtexts.h"
 #include "base/clock.h"
 #include "base/printabletext.h"
 #include "base/programfiles.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/pushconfig.h"
+#include "push/pushreplies.h"
+#include "push/pushrequests.h"
+#include "push/pushtexts.h"
 #include "web/webclient.h"
 
 #include <QDir>
@@ -167,10 +167,9 @@ void PushChannel::releaseGathered()
         QList<AlarmNotice> going;
         for (const AlarmNotice& notice : group) {
             const bool overShare =
-                !notice.sources.isEmpty() && std::all_of(notice.sources.cbegin(), notice.sources.cend(),
-                                                         [&](const QString& source) {
-                                                             return m_sourceSent.value(source) >= share;
-                                                         });
+                !notice.sources.isEmpty() &&
+                std::all_of(notice.sources.cbegin(), notice.sources.cend(),
+                            [&](const QString& source) { return m_sourceSent.value(source) >= share; });
             if (!overShare) {
                 going.append(notice);
                 continue;

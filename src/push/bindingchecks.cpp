@@ -1,6 +1,6 @@
-#include "alarms/bindingchecks.h"
+#include "push/bindingchecks.h"
 
-#include "alarms/pushtexts.h"
+#include "push/pushtexts.h"
 #include "web/patterns.h"
 
 #include <algorithm>

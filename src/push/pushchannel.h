@@ -2,8 +2,8 @@
 
 #include "alarms/alarmchannels.h"
 #include "alarms/alarmnotice.h"
-#include "alarms/dailycap.h"
-#include "alarms/pushbinding.h"
+#include "push/dailycap.h"
+#include "push/pushbinding.h"
 
 #include <QDateTime>
 #include <QHash>

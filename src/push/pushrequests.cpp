@@ -1,8 +1,8 @@
-#include "alarms/pushrequests.h"
+#include "push/pushrequests.h"
 
 #include "alarms/alarmnotice.h"
-#include "alarms/pushconfig.h"
-#include "alarms/pushtexts.h"
+#include "push/pushconfig.h"
+#include "push/pushtexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

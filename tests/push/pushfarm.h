@@ -1,10 +1,10 @@
 #pragma once
 
-#include "alarms/pushchannel.h"
 #include "base/logfile.h"
 #include "base/programfiles.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/pushchannel.h"
 #include "support/loopbackpushservice.h"
 #include "support/manualclock.h"
 #include "support/testfiles.h"

@@ -2,9 +2,9 @@
 
 #include "alarms/alarmnotice.h"
 #include "alarms/alarmrules.h"
-#include "alarms/pushconfig.h"
-#include "alarms/pushtexts.h"
 #include "base/inifile.h"
+#include "push/pushconfig.h"
+#include "push/pushtexts.h"
 #include "pushfarm.h"
 #include "riglink/protocol.h"
 #include "riglink/rigregistry.h"

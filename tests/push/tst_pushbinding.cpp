@@ -1,12 +1,12 @@
 // The phone binding: its field checks, and the window "登录手机" driven through
 // its real controls, offscreen, against the loopback push service.
 #include "alarmfixture.h"
-#include "alarms/bindingchecks.h"
-#include "alarms/bindingflow.h"
-#include "alarms/bindingwindow.h"
-#include "alarms/pushtexts.h"
 #include "base/logfile.h"
 #include "base/runlog.h"
+#include "push/bindingchecks.h"
+#include "push/bindingflow.h"
+#include "push/bindingwindow.h"
+#include "push/pushtexts.h"
 #include "support/loopbackpushservice.h"
 #include "support/manualclock.h"
 #include "web/webclient.h"

@@ -1,13 +1,13 @@
-#include "alarms/bindingflow.h"
+#include "push/bindingflow.h"
 
-#include "alarms/bindingchecks.h"
-#include "alarms/pushconfig.h"
-#include "alarms/pushreplies.h"
-#include "alarms/pushrequests.h"
-#include "alarms/pushtexts.h"
 #include "base/prompter.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/bindingchecks.h"
+#include "push/pushconfig.h"
+#include "push/pushreplies.h"
+#include "push/pushrequests.h"
+#include "push/pushtexts.h"
 #include "web/webclient.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "alarms/dailycap.h"
+#include "push/dailycap.h"
 
-#include "alarms/pushtexts.h"
 #include "base/clock.h"
 #include "base/runlog.h"
+#include "push/pushtexts.h"
 
 #include <QDir>
 

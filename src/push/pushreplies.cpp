@@ -1,6 +1,6 @@
-#include "alarms/pushreplies.h"
+#include "push/pushreplies.h"
 
-#include "alarms/pushtexts.h"
+#include "push/pushtexts.h"
 #include "web/patterns.h"
 
 namespace PushReplies {

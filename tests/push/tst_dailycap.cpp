@@ -1,10 +1,10 @@
 #include "tst_dailycap.h"
 
-#include "alarms/dailycap.h"
-#include "alarms/pushtexts.h"
 #include "base/inifile.h"
 #include "base/programfiles.h"
 #include "base/runlog.h"
+#include "push/dailycap.h"
+#include "push/pushtexts.h"
 #include "support/manualclock.h"
 #include "support/testfiles.h"
 

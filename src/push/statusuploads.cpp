@@ -1,11 +1,11 @@
-#include "alarms/statusuploads.h"
+#include "push/statusuploads.h"
 
-#include "alarms/pushconfig.h"
-#include "alarms/pushtexts.h"
-#include "alarms/uploadqueries.h"
 #include "base/clock.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/pushconfig.h"
+#include "push/pushtexts.h"
+#include "push/uploadqueries.h"
 #include "riglink/rigregistry.h"
 #include "web/webclient.h"
 

@@ -2,14 +2,14 @@
 // summary and the per-rig uploads carry, how many are in flight, what a slow
 // or failing service does to the rounds, and when nothing may be sent.
 
-#include "alarms/machineid.h"
-#include "alarms/pushconfig.h"
-#include "alarms/pushtexts.h"
-#include "alarms/statusuploads.h"
 #include "base/cp936.h"
 #include "base/logfile.h"
 #include "base/runlog.h"
 #include "base/settings.h"
+#include "push/machineid.h"
+#include "push/pushconfig.h"
+#include "push/pushtexts.h"
+#include "push/statusuploads.h"
 #include "riglink/farmtotals.h"
 #include "riglink/rigregistry.h"
 #include "support/loopbackpushservice.h"

@@ -1,6 +1,6 @@
-#include "alarms/uploadqueries.h"
+#include "push/uploadqueries.h"
 
-#include "alarms/pushrequests.h"
+#include "push/pushrequests.h"
 
 #include "riglink/farmtotals.h"
 #include "riglink/rigregistry.h"

@@ -1,9 +1,9 @@
-#include "alarms/bindingwindow.h"
+#include "push/bindingwindow.h"
 
-#include "alarms/pushconfig.h"
-#include "alarms/pushtexts.h"
 #include "base/namedcontrols.h"
 #include "base/prompter.h"
+#include "push/pushconfig.h"
+#include "push/pushtexts.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "alarms/pushconfig.h"
+#include "push/pushconfig.h"
 
 #include "base/settings.h"
 
@@ -22,7 +22,6 @@ PushConfig PushConfig::read(const Settings& settings)
     c.customerAccount = settings.value(K::PushCustomerAccount).trimmed();
     c.dailyCap = settings.number(K::PushDailyCap);
     c.rigUploadMinutes = settings.number(K::PushRigMinutes);
-    c.settleSeconds = settings.number(K::PushSettleSeconds);
     c.sourceSharePercent = settings.number(K::PushSourceShare);
     return c;
 }

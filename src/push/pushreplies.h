@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alarms/pushbinding.h"
+#include "push/pushbinding.h"
 
 #include <QString>
 
