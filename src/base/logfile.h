@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/settingkeys.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QString>
@@ -11,20 +13,21 @@
 // the next entry; it never throws or blocks the caller for long.
 class Settings;
 
+// How large the file grows and how many rotated files stay; the defaults are
+// those of the two keys.
+struct LogFileLimits {
+    qint64 maxBytes = qint64(SettingKeys::LogFileMiB.defaultNumber()) * 1024 * 1024;
+    int keep = SettingKeys::LogFileKeep.defaultNumber();
+};
+
 class LogFile {
 public:
-    static constexpr qint64 MaxBytes = 10 * 1024 * 1024;
-    static constexpr int KeepFiles = 5;
-
-    struct Limits {
-        qint64 maxBytes = MaxBytes;
-        int keep = KeepFiles;
-    };
+    using Limits = LogFileLimits;
     // 日志文件大小 (MiB, 1–1024) and 日志文件个数 (1–99) of section 监控器;
     // absent or out of range: the defaults.
     static Limits limits(const Settings& settings);
 
-    explicit LogFile(QString path, qint64 maxBytes = MaxBytes, int keep = KeepFiles);
+    explicit LogFile(QString path, qint64 maxBytes = Limits().maxBytes, int keep = Limits().keep);
     LogFile(QString path, Limits limits) : LogFile(std::move(path), limits.maxBytes, limits.keep) {}
 
     bool append(const QDateTime& time, const QString& text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/settingkeys.h"
+
 #include <cstddef>
 
 // What the link keeps for its peers, so that no peer on the LAN, however many
@@ -36,14 +38,8 @@ constexpr long connectionCap(long fileLimit)
 // nothing about a rig: a peer could hold thousands of them and keep new rigs
 // out. Beyond these budgets the oldest of them are closed, so that a rig that
 // connects always gets in; a real rig sends its first status line at once.
-// Farms may set other values (config.ini, docs/protocol.md).
-inline constexpr int DefaultUnidentified = 5000;
-inline constexpr int DefaultUnidentifiedPerAddress = 1000;
-// New rigs (rows with an identity) one source address may add per hour.
-// Rigs behind one NAT address share it, so it is a setting too.
-inline constexpr int DefaultNewRigsPerAddressPerHour = 1000;
-// Largest value a farm may set for any of the three.
-inline constexpr int MaxBudget = 1000000;
+// Farms may set other values (config.ini, docs/protocol.md); the defaults and
+// ranges are those of their keys in base/settingkeys.h.
 
 // Open files from which the oldest unidentified connection is closed for each
 // new one: within a tenth of the limit, so that an accept never fails for
@@ -54,8 +50,8 @@ constexpr long shedFilesAt(long fileLimit)
 }
 
 struct PeerBudgets {
-    int unidentified = DefaultUnidentified;
-    int unidentifiedPerAddress = DefaultUnidentifiedPerAddress;
+    int unidentified = SettingKeys::UnidentifiedConnections.defaultNumber();
+    int unidentifiedPerAddress = SettingKeys::UnidentifiedPerAddress.defaultNumber();
 };
 
 } // namespace LinkLimits

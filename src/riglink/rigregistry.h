@@ -211,7 +211,7 @@ private:
     quint64 m_stamp = 0;
     quint64 m_silenceCloses = 0;
     bool m_fullNoted = false;
-    int m_newRigsPerHour = LinkLimits::DefaultNewRigsPerAddressPerHour;
+    int m_newRigsPerHour = SettingKeys::NewRigsPerAddressPerHour.defaultNumber();
     std::set<Rank> m_ranked;
     QHash<QString, AddressBudget> m_budgets;
     quint64 m_evictedRows = 0;

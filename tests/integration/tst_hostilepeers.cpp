@@ -456,7 +456,7 @@ void TestHostilePeers::rigJoinsDuringSocketFlood()
     if (budgetsRaised) {
         Settings settings(dir.filePath(QStringLiteral("config.ini")),
                           dir.filePath(QStringLiteral("install.ini")));
-        const QString most = QString::number(LinkLimits::MaxBudget);
+        const QString most = QString::number(SettingKeys::UnidentifiedConnections.max);
         QVERIFY(settings.setValue(SettingKeys::UnidentifiedConnections, most));
         QVERIFY(settings.setValue(SettingKeys::UnidentifiedPerAddress, most));
     }

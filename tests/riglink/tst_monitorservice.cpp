@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Service {
-    explicit Service(quint16 port = 0, qint64 logBytes = LogFile::MaxBytes)
+    explicit Service(quint16 port = 0, qint64 logBytes = LogFile::Limits().maxBytes)
         : file(dir.filePath(u"LanmaiMonitor.log"_s), logBytes), service(settings, log, prompter, clock, io, port)
     {
         log.setLogFile(&file);

@@ -623,7 +623,7 @@ void RigRegistryTest::rigsGoneWithinAnIntervalAreOnlyCounted()
 void RigRegistryTest::fullRegistryMakesRoomForNewRigs()
 {
     Fixture f;
-    f.registry.setNewRigsPerAddressPerHour(LinkLimits::MaxBudget); // every rig below comes from one address
+    f.registry.setNewRigsPerAddressPerHour(SettingKeys::NewRigsPerAddressPerHour.max); // every rig below comes from one address
     QSignalSpy closeSpy(&f.registry, &RigRegistry::closeConnectionRequested);
     QSignalSpy removed(&f.registry, &RigRegistry::rigRemoved);
     LinkBatch batch;
