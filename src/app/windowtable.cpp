@@ -45,7 +45,8 @@ QList<WindowEntry> windowEntries(const WindowServices& s)
          [main, &password = s.password, &prompter = s.prompter] {
              return SetPasswordWindow::open(main, password, prompter);
          },
-         {}},
+         // Chosen again: the cursor goes back to the current password.
+         [](QWidget* window) { static_cast<SetPasswordWindow*>(window)->present(); }},
         // One window per choice: each acts on the rigs ticked at that moment.
         {M::MenuRigs,
          M::RigSettings,

@@ -13,8 +13,13 @@
 SetPasswordWindow* SetPasswordWindow::open(QWidget* parent, RestorePassword& password, Prompter& prompter)
 {
     auto* window = new SetPasswordWindow(password, prompter, parent);
-    LockWindowFrame::present(window, window->m_current);
+    window->present();
     return window;
+}
+
+void SetPasswordWindow::present()
+{
+    LockWindowFrame::present(this, m_current);
 }
 
 SetPasswordWindow::SetPasswordWindow(RestorePassword& password, Prompter& prompter, QWidget* parent)

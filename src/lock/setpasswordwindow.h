@@ -20,6 +20,8 @@ public:
     static SetPasswordWindow* open(QWidget* parent, RestorePassword& password, Prompter& prompter);
 
     SetPasswordWindow(RestorePassword& password, Prompter& prompter, QWidget* parent = nullptr);
+    // Brings it to the front with the cursor in the current password, as when it opened.
+    void present();
 
 signals:
     void passwordChanged();

@@ -94,7 +94,6 @@ public:
     // caller closes it.
     bool hold(LinkConnection& connection) override;
     void note(const QString& text) override;
-    LinkShared& shared() { return *m_shared; }
     // Connections are read one at a time: they share one buffer.
     std::vector<char>& readBuffer() override { return m_readBuffer; }
     std::vector<std::string_view>& readLines() override { return m_readLines; }

@@ -252,13 +252,19 @@ void WindowTableTest::openOnce()
     QPointer<QWidget> window = first.first();
     QCOMPARE(f.windows->openWindows().find(item), window.data());
 
-    // Chosen again, from the bar or the tray: the same window, in front.
+    // Chosen again, from the bar or the tray: the same window, in front
+    // (the password window with the cursor back in its first box).
+    const bool password = item == u"设置密码"_s;
+    if (password)
+        window->findChild<QWidget*>(u"编辑框_设置密码"_s)->setFocus();
     window->showMinimized();
     menu->trigger();
     if (QAction* tray = f.action(u"托盘_"_s + item))
         tray->trigger();
     QCOMPARE(shownWindows(), first);
     QVERIFY(!window->isMinimized());
+    if (password)
+        QCOMPARE(window->focusWidget()->objectName(), u"编辑框_当前密码"_s);
 
     // Closed and gone, it is forgotten: the next choice makes a new one.
     window->close();
