@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     libgl-dev libasio-dev libsodium-dev libssl-dev
+    # the history database's driver (loaded at run time)
+    libqt6sql6-sqlite
     # run: Chinese glyphs, Qt's own Chinese texts, MP3 playback and an audio sink
     fonts-wqy-microhei qt6-translations-l10n
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
