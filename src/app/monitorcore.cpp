@@ -62,6 +62,18 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
     });
     QObject::connect(&service, &MonitorService::runningChanged, &uploads, &StatusUploads::setServiceRunning);
     releases.start();
+    metrics.setFacts([this] {
+        MonitorFacts facts;
+        facts.serviceRunning = service.isRunning();
+        if (alarms) {
+            const AlarmConfig& config = alarms->config();
+            if (config.temperatureLimit > 0)
+                facts.temperatureLimit = config.temperatureLimit;
+            facts.hashrateLimitH = config.hashrateLimitH;
+            facts.hashrateLimitMh = config.hashrateLimitMh;
+        }
+        return facts;
+    });
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};

@@ -160,6 +160,8 @@ struct PreparedRig {
     QByteArray labels;     // rig="…",ip="…",pcid="…"
     QByteArray coinLabels; // coin="…",unit="…"
     std::optional<double> hashrate;
+    std::optional<double> shares;
+    std::optional<double> rejected;
 };
 
 void appendFamily(QByteArray& out, const char* name, const char* type, const char* help)
@@ -201,15 +203,23 @@ constexpr char RigOnlineHelp[] = "矿机是否在线（1 在线，0 离线）";
 constexpr char RigStateHelp[] = "矿机状态，state 标签为状态名";
 constexpr char RigHashrateHelp[] = "在线矿机报告的总算力（主币），单位见 unit 标签";
 constexpr char RigTemperatureHelp[] = "在线矿机各显卡温度（摄氏度）";
+constexpr char RigGpuHashrateHelp[] = "在线矿机各显卡算力（主币），单位见 unit 标签";
+constexpr char RigSilentHelp[] = "矿机是否因三分钟没有数据而离线（1 是，0 否）";
+constexpr char RigSharesHelp[] = "在线矿机报告的接受份额数（主币，矿机重启挖矿后从0计）";
+constexpr char RigRejectedHelp[] = "在线矿机报告的拒绝份额数（主币，矿机重启挖矿后从0计）";
+constexpr char ServiceHelp[] = "监控服务是否运行（1 运行，0 停止）";
+constexpr char TemperatureLimitHelp[] = "告警温度（摄氏度），未设置时没有此项";
+constexpr char HashrateLimitHelp[] = "显卡算力告警值，单位见 unit 标签，未设置时没有此项";
 constexpr char LinesHelp[] = "矿机连接收到的数据行数";
 constexpr char LongLineHelp[] = "因数据行超过64KB而断开的连接数";
 constexpr char SilenceHelp[] = "因三分钟没有数据而断开的连接数";
 
 } // namespace
 
-FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
+FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link, const MonitorFacts& facts)
 {
     FarmSnapshot snapshot;
+    snapshot.facts = facts;
     snapshot.online = registry.onlineCount();
     snapshot.linesRead = link.linesReceived();
     snapshot.longLineCloses = link.longLineCloses();
@@ -226,8 +236,8 @@ FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
 
 RigSample sampleOf(const RigRecord& record)
 {
-    return {record.miner, record.IP,   record.pcid,  record.coin,
-            record.speed, record.gpus, record.state, record.online};
+    return {record.miner,    record.IP,   record.pcid,  record.coin,   record.speed, record.Shares,
+            record.Rejected, record.gpus, record.state, record.online, record.silent};
 }
 
 QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool>* cancelled)
@@ -242,7 +252,7 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     for (const RigSample& sample : snapshot.rigs) {
         if (isCancelled(cancelled))
             return {};
-        PreparedRig rig{&sample, {}, {}, {}};
+        PreparedRig rig{&sample, {}, {}, {}, {}, {}};
         rig.labels.reserve(64 + sample.miner.size() + sample.pcid.size());
         rig.labels += "rig=\"";
         appendLabelValue(rig.labels, sample.miner);
@@ -274,6 +284,8 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
             continue; // an offline rig's last figures are history, not a reading
         const QString coin = mainCoin(sample.coin);
         rig.hashrate = mainFigure(sample.speed);
+        rig.shares = mainFigure(sample.shares);
+        rig.rejected = mainFigure(sample.rejected);
         rig.coinLabels = coinLabels(coin);
         if (!coin.isEmpty())
             totals[rig.coinLabels] += rig.hashrate.value_or(0.0);
@@ -287,6 +299,18 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     appendSample(out, "rigmonitor_rigs_online", quint64(snapshot.online));
 
     // The six main coins first, in their usual order; the others after them.
+    appendFamily(out, "rigmonitor_service_running", "gauge", ServiceHelp);
+    appendSample(out, "rigmonitor_service_running", quint64(snapshot.facts.serviceRunning ? 1 : 0));
+    // The limits only while set: a rule that compares with a missing limit finds nothing.
+    appendFamily(out, "rigmonitor_alarm_gpu_temperature_limit_celsius", "gauge", TemperatureLimitHelp);
+    if (const auto limit = snapshot.facts.temperatureLimit)
+        appendSample(out, "rigmonitor_alarm_gpu_temperature_limit_celsius", quint64(*limit));
+    appendFamily(out, "rigmonitor_alarm_gpu_hashrate_limit", "gauge", HashrateLimitHelp);
+    if (const auto limit = snapshot.facts.hashrateLimitH)
+        appendSample(out, "rigmonitor_alarm_gpu_hashrate_limit", QByteArray("unit=\"H/s\""), double(*limit));
+    if (const auto limit = snapshot.facts.hashrateLimitMh)
+        appendSample(out, "rigmonitor_alarm_gpu_hashrate_limit", QByteArray("unit=\"Mh/s\""), double(*limit));
+
     appendFamily(out, "rigmonitor_coin_hashrate", "gauge", CoinHashrateHelp);
     for (const CoinUnit& known : MainCoinUnits) {
         const QByteArray labels = coinLabels(QString::fromUtf16(known.coin));
@@ -303,6 +327,10 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     for (const PreparedRig& rig : rigs)
         appendSample(out, "rigmonitor_rig_state",
                      rig.labels + ",state=\"" + stateName(rig.sample->state) + '"', 1.0);
+
+    appendFamily(out, "rigmonitor_rig_silent", "gauge", RigSilentHelp);
+    for (const PreparedRig& rig : rigs)
+        appendSample(out, "rigmonitor_rig_silent", rig.labels, rig.sample->silent ? 1.0 : 0.0);
 
     appendFamily(out, "rigmonitor_rig_hashrate", "gauge", RigHashrateHelp);
     for (const PreparedRig& rig : rigs) {
@@ -324,6 +352,36 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
             labels += '"';
             appendSample(out, "rigmonitor_rig_gpu_temperature_celsius", labels, t.value);
         }
+    }
+
+    // In the unit of the rig's coin, which the registry read them in.
+    appendFamily(out, "rigmonitor_rig_gpu_hashrate", "gauge", RigGpuHashrateHelp);
+    for (const PreparedRig& rig : rigs) {
+        if (!rig.sample->online)
+            continue;
+        const GpuFigures& gpus = rig.sample->gpus;
+        for (qsizetype gpu = 0; gpu < gpus.size(); ++gpu) {
+            const GpuNumber& r = gpus[gpu].hashrate;
+            if (!r.has())
+                continue;
+            QByteArray labels = rig.labels + ",gpu=\"";
+            appendNumber(labels, quint64(gpu));
+            labels += "\"," + rig.coinLabels;
+            appendSample(out, "rigmonitor_rig_gpu_hashrate", labels, r.value);
+        }
+    }
+
+    // The rigs' own counts since their miner started: a restart starts them
+    // at 0 again, which Prometheus' rate() reads as a counter reset.
+    appendFamily(out, "rigmonitor_rig_shares_total", "counter", RigSharesHelp);
+    for (const PreparedRig& rig : rigs) {
+        if (rig.shares)
+            appendSample(out, "rigmonitor_rig_shares_total", rig.labels, *rig.shares);
+    }
+    appendFamily(out, "rigmonitor_rig_rejected_shares_total", "counter", RigRejectedHelp);
+    for (const PreparedRig& rig : rigs) {
+        if (rig.rejected)
+            appendSample(out, "rigmonitor_rig_rejected_shares_total", rig.labels, *rig.rejected);
     }
 
     appendFamily(out, "rigmonitor_link_lines_total", "counter", LinesHelp);

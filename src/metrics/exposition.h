@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 class LinkServer;
@@ -19,9 +20,22 @@ struct RigSample {
     QString pcid;
     QString coin;
     QString speed;
-    GpuFigures gpus; // read by the registry: the alarms name the same GPUs
+    QString shares;   // accepted, as the rig wrote them
+    QString rejected; // rejected, as the rig wrote them
+    GpuFigures gpus;  // read by the registry: the alarms name the same GPUs
     RigState state = RigState::Online;
     bool online = false;
+    bool silent = false;
+};
+
+// What the monitor around the registry says at the moment of a scrape: whether
+// its service runs, and the alarm limits in force, so that a rule on a central
+// server compares each site's figures with that site's own settings.
+struct MonitorFacts {
+    bool serviceRunning = false;
+    std::optional<int> temperatureLimit; // 告警温度, °C; none: off
+    std::optional<int> hashrateLimitH;   // Z和X算力, H/s; none: off
+    std::optional<int> hashrateLimitMh;  // E算力, Mh/s; none: off
 };
 
 // The farm as one scrape sees it. Taken on the registry's (GUI) thread in one
@@ -31,10 +45,12 @@ struct FarmSnapshot {
     quint64 linesRead = 0;
     quint64 longLineCloses = 0;
     quint64 silenceCloses = 0;
+    MonitorFacts facts;
     std::vector<RigSample> rigs; // in the registry's arrival order
 };
 
-FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link);
+FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link,
+                          const MonitorFacts& facts = {});
 RigSample sampleOf(const RigRecord& record);
 
 // The snapshot in the Prometheus text exposition format 0.0.4 (UTF-8).

@@ -195,7 +195,7 @@ private:
 
 MetricsServer::MetricsServer(const RigRegistry& registry, const LinkServer& link, QObject* parent)
     : QObject(parent), m_registry(registry), m_link(link), m_server(new QTcpServer(this)),
-      m_scrapes([this] { return takeSnapshot(m_registry, m_link); })
+      m_scrapes([this] { return takeSnapshot(m_registry, m_link, m_facts ? m_facts() : MonitorFacts()); })
 {
     connect(m_server, &QTcpServer::newConnection, this, &MetricsServer::acceptPending);
 }

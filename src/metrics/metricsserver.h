@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class LinkServer;
 class QTcpServer;
 class RigRegistry;
@@ -47,6 +49,11 @@ public:
     void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
     int connectionCount() const { return m_connections; }
 
+    // Where each scrape learns whether the service runs and which alarm
+    // limits are in force (called on this object's thread). Without one, a
+    // scrape says the service is stopped and no limit is set.
+    void setFacts(std::function<MonitorFacts()> facts) { m_facts = std::move(facts); }
+
 private:
     class Connection;
     void acceptPending();
@@ -54,6 +61,7 @@ private:
 
     const RigRegistry& m_registry;
     const LinkServer& m_link;
+    std::function<MonitorFacts()> m_facts;
     QTcpServer* m_server;
     ScrapeScheduler m_scrapes;
     int m_headDeadlineMs = DefaultHeadDeadlineMs;

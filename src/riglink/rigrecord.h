@@ -36,6 +36,9 @@ struct RigRecord {
     RigKey key = 0;
     RigState state = RigState::Online;
     bool online = false;
+    // Offline because its connection fell silent (no data for
+    // RigRegistry::SilenceSeconds); false again once it connects.
+    bool silent = false;
 
     int ID = 0;              // connection number shown in the link's notes
     ConnectionId handle = 0; // current connection; 0 while offline

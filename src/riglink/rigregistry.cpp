@@ -480,6 +480,7 @@ void RigRegistry::markOnline(Entry& entry)
 {
     unrank(entry);
     entry.onlineSince = m_clock.now();
+    entry.record.silent = false;
 }
 
 void RigRegistry::rank(Entry& entry)
@@ -672,6 +673,7 @@ QList<RigKey> RigRegistry::checkSilence()
         Entry& entry = m_records.at(key);
         const ConnectionId connection = entry.record.handle;
         goOffline(entry);
+        entry.record.silent = true;
         endConnection(entry, LinkTexts::MinerLabel + nameOf(entry.record) + LinkTexts::SilentThreeMinutes);
         emit rigSilent(key);
         // Closing makes the agent connect anew; its events for the old connection are ignored.

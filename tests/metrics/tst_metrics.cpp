@@ -236,6 +236,8 @@ private slots:
     void sameLabelsAreWrittenOnce();
     void coinsWrittenAlikeMakeOneSeries();
     void linkCounters();
+    void serviceStateAndAlarmLimits_data();
+    void serviceStateAndAlarmLimits();
 
     void hostileGpuTextsScrapeQuickly();
 
@@ -306,7 +308,10 @@ void TestMetrics::figuresOfOnlineRigs()
 {
     Farm farm;
     farm.add(1, "eth1", EthRig);
-    farm.add(2, "eth2", "<总算力:180.412|3608.2><GPU:GPU0[70℃（55）,90.2Mh/s]><币种:eth|SC><code:>");
+    farm.add(
+        2, "eth2",
+        "<总算力:180.412|3608.2><Shares:120|350><Rejected:1|4><GPU:GPU0[70℃（55）,90.2Mh/s]><币种:eth|SC>"
+        "<code:>");
     farm.add(3, "zec",
              "<总算力:1797.9><GPU:GPU0[63℃（62）：305.1H/s]GPU1[58℃（50）：411.0H/s]><币种:ZEC><code:zzqd>");
     farm.add(4, "odd", "<总算力:12><币种:FOO><code:>");
@@ -347,6 +352,26 @@ void TestMetrics::figuresOfOnlineRigs()
         1.0);
     QCOMPARE(valueOf(samples, u"rigmonitor_rig_hashrate"_s, {{u"rig"_s, u"gone"_s}}), Missing);
     QCOMPARE(valueOf(samples, u"rigmonitor_rig_gpu_temperature_celsius"_s, {{u"rig"_s, u"gone"_s}}), Missing);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_gpu_hashrate"_s, {{u"rig"_s, u"gone"_s}}), Missing);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_shares_total"_s, {{u"rig"_s, u"gone"_s}}), Missing);
+    // A closed connection is not a silent one.
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_silent"_s, {{u"rig"_s, u"gone"_s}}), 0.0);
+
+    // Each GPU's hashrate in its coin's unit, the k-th figure as GPU k, as the
+    // alarms read them (they read none for a coin written "eth|SC").
+    QStringList gpuRates;
+    for (const Sample& s : named(samples, u"rigmonitor_rig_gpu_hashrate"_s))
+        gpuRates << s.labels.value(u"rig"_s).toString() + u'/' + s.labels.value(u"gpu"_s).toString() + u'/' +
+                        s.labels.value(u"coin"_s).toString() + u'=' + QString::number(s.value) +
+                        s.labels.value(u"unit"_s).toString();
+    QCOMPARE(gpuRates, (QStringList{u"eth1/0/ETH=30.512Mh/s"_s, u"eth1/1/ETH=30.988Mh/s"_s,
+                                    u"zec/0/ZEC=305.1H/s"_s, u"zec/1/ZEC=411H/s"_s}));
+    // Shares of the main coin, as counted by the rig.
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_shares_total"_s, {{u"rig"_s, u"eth1"_s}}), 10.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_rejected_shares_total"_s, {{u"rig"_s, u"eth1"_s}}), 0.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_shares_total"_s, {{u"rig"_s, u"eth2"_s}}), 120.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_rejected_shares_total"_s, {{u"rig"_s, u"eth2"_s}}), 1.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_shares_total"_s, {{u"rig"_s, u"odd"_s}}), Missing);
 }
 
 void TestMetrics::rigsWithoutUsableFiguresHaveNoSamples()
@@ -452,7 +477,61 @@ void TestMetrics::linkCounters()
     QCOMPARE(valueOf(samples, u"rigmonitor_link_lines_total"_s), 3.0);
     QCOMPARE(valueOf(samples, u"rigmonitor_link_long_line_closes_total"_s), 1.0);
     QCOMPARE(valueOf(samples, u"rigmonitor_link_silence_closes_total"_s), 1.0);
+    // The rig that fell silent says so until it connects again.
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_online"_s, {{u"rig"_s, u"q"_s}}), 0.0);
+    QCOMPARE(valueOf(samples, u"rigmonitor_rig_silent"_s, {{u"rig"_s, u"q"_s}}), 1.0);
+    QTcpSocket back;
+    back.connectToHost(QHostAddress::LocalHost, farm.link.port());
+    QVERIFY(back.waitForConnected(5000));
+    back.write("<矿工:q><总算力:1><币种:ETH><code:>{%pcid:q!}\n");
+    QTRY_COMPARE(farm.registry.onlineCount(), 1);
+    const QList<Sample> again = farm.scrape();
+    QCOMPARE(valueOf(again, u"rigmonitor_rig_online"_s, {{u"rig"_s, u"q"_s}}), 1.0);
+    QCOMPARE(valueOf(again, u"rigmonitor_rig_silent"_s, {{u"rig"_s, u"q"_s}}), 0.0);
     farm.link.stop();
+}
+
+void TestMetrics::serviceStateAndAlarmLimits_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("temperature"); // 0: off
+    QTest::addColumn<int>("hashrateH");   // -1: off
+    QTest::addColumn<int>("hashrateMh");  // -1: off
+    QTest::newRow("defaults, running") << true << 85 << -1 << -1;
+    QTest::newRow("every limit, stopped") << false << 70 << 50 << 0;
+    QTest::newRow("no temperature limit") << true << 0 << 99 << 9;
+}
+
+void TestMetrics::serviceStateAndAlarmLimits()
+{
+    QFETCH(bool, running);
+    QFETCH(int, temperature);
+    QFETCH(int, hashrateH);
+    QFETCH(int, hashrateMh);
+    Farm farm;
+    farm.server.setFacts([&] {
+        MonitorFacts facts;
+        facts.serviceRunning = running;
+        if (temperature > 0)
+            facts.temperatureLimit = temperature;
+        if (hashrateH >= 0)
+            facts.hashrateLimitH = hashrateH;
+        if (hashrateMh >= 0)
+            facts.hashrateLimitMh = hashrateMh;
+        return facts;
+    });
+    const QList<Sample> samples = farm.scrape();
+    QVERIFY(!samples.isEmpty());
+    QCOMPARE(valueOf(samples, u"rigmonitor_service_running"_s), running ? 1.0 : 0.0);
+    // A limit that is off has no sample, so a rule comparing with it finds nothing.
+    QCOMPARE(valueOf(samples, u"rigmonitor_alarm_gpu_temperature_limit_celsius"_s),
+             temperature > 0 ? double(temperature) : Missing);
+    QCOMPARE(valueOf(samples, u"rigmonitor_alarm_gpu_hashrate_limit"_s, {{u"unit"_s, u"H/s"_s}}),
+             hashrateH >= 0 ? double(hashrateH) : Missing);
+    QCOMPARE(valueOf(samples, u"rigmonitor_alarm_gpu_hashrate_limit"_s, {{u"unit"_s, u"Mh/s"_s}}),
+             hashrateMh >= 0 ? double(hashrateMh) : Missing);
+    QCOMPARE(named(samples, u"rigmonitor_alarm_gpu_hashrate_limit"_s).size(),
+             int(hashrateH >= 0) + int(hashrateMh >= 0));
 }
 
 void TestMetrics::hostileGpuTextsScrapeQuickly()
