@@ -15,8 +15,9 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
     # tests: a virtual display with a window manager (how windows stack) and
     # the X client library the stacking test talks to it with, certificates,
-    # the metrics format's own parser
-    xvfb xauth x11-utils openbox libxcb1-dev openssl python3 python3-prometheus-client
+    # the metrics format's own parser, and Prometheus with promtool for the
+    # shipped rules (tests/sites starts its own; the system service is not used)
+    xvfb xauth x11-utils openbox libxcb1-dev openssl python3 python3-prometheus-client prometheus
     # the .deb (scripts/package.sh): CPack finds its library dependencies with
     # file and dpkg-shlibdeps
     file dpkg-dev
