@@ -17,7 +17,9 @@ $sudo apt-get install -y -qq "$deb" >/dev/null
 
 for f in /usr/bin/rigmonitor /usr/bin/rigagent /etc/rigmonitor/install.ini \
     /usr/share/applications/rigmonitor.desktop /usr/share/icons/hicolor/256x256/apps/rigmonitor.png \
-    /usr/lib/systemd/system/rigmonitor.service; do
+    /usr/lib/systemd/system/rigmonitor.service \
+    /usr/share/rigmonitor/prometheus/prometheus-sites.yml /usr/share/rigmonitor/prometheus/rigmonitor-alerts.yml \
+    /usr/share/rigmonitor/prometheus/rigmonitor-records.yml /usr/share/rigmonitor/grafana/rigmonitor-dashboard.json; do
     [ -e "$f" ] || fail "$f is not installed"
 done
 dpkg-query -W -f='${Conffiles}' rigmonitor | grep -q /etc/rigmonitor/install.ini ||
