@@ -53,6 +53,7 @@ class Child:
 
     def __init__(self, name, args, env=None, log=None):
         self.name = name
+        self.log = log
         self.lines = []
         self._lock = threading.Lock()
         self.proc = subprocess.Popen(
@@ -78,14 +79,15 @@ class Child:
         return self.proc.poll() is None
 
     def stop(self, sig=signal.SIGTERM):
-        if self.proc.poll() is not None:
-            return
-        self.proc.send_signal(sig)
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        if self.proc.poll() is None:
+            self.proc.send_signal(sig)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.log:
+            self.log.close()
 
     def tail(self, n=15):
         with self._lock:
