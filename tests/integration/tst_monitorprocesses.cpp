@@ -250,6 +250,12 @@ void TestMonitorProcesses::secondInstanceIsRefused()
 
 void TestMonitorProcesses::metricsEndpointServesTheFarm()
 {
+    // One hashrate limit set, 告警温度 left at its default.
+    {
+        Settings settings(m_dir->filePath(QStringLiteral("config.ini")),
+                          m_dir->filePath(QStringLiteral("install.ini")));
+        settings.setValue(SettingKeys::AlarmHashrateMh, QStringLiteral("5"));
+    }
     TestProcess* monitor =
         startMonitor({QStringLiteral("--start"), QStringLiteral("--metrics-port"), QStringLiteral("0")});
     QTRY_VERIFY_WITH_TIMEOUT(monitor->hasOut(MetricsTexts::Listening), 10000);
@@ -284,6 +290,12 @@ void TestMonitorProcesses::metricsEndpointServesTheFarm()
     QVERIFY2(body.contains("\nrigmonitor_rigs_online 3\n"), body.constData());
     for (const char* rig : {"met0001", "met0002", "met0003"})
         QVERIFY(body.contains(QByteArray("\nrigmonitor_rig_online{rig=\"") + rig + "\",ip=\"127.0.0.1\","));
+    // What the running monitor says of itself: its service runs, and the
+    // alarm limits its rules use now.
+    QVERIFY(body.contains("\nrigmonitor_service_running 1\n"));
+    QVERIFY(body.contains("\nrigmonitor_alarm_gpu_temperature_limit_celsius 85\n"));
+    QVERIFY(body.contains("\nrigmonitor_alarm_gpu_hashrate_limit{unit=\"Mh/s\"} 5\n"));
+    QVERIFY(!body.contains("\nrigmonitor_alarm_gpu_hashrate_limit{unit=\"H/s\"}"));
 
     // Anything but /metrics is not found.
     QUrl other = url;
