@@ -1,6 +1,6 @@
 #include "history/historycodec.h"
 
-#include <QtEndian>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ namespace HistoryCodec {
 namespace {
 
 constexpr char RawFormat = 'R';
-constexpr char CompressedFormat = 'Z';
+constexpr char CompressedFormat = 'D'; // raw deflate after the unpacked size
 // The blob's first byte says which; a blob is never larger than this once
 // unpacked (a day of hourly rollups with dozens of GPUs is a few KiB).
 constexpr qsizetype MaxUnpacked = 16 * 1024 * 1024;
@@ -75,6 +75,7 @@ public:
         return at;
     }
     bool failed() const { return m_failed; }
+    qsizetype remaining() const { return m_end - m_p; }
     bool atEnd() const { return m_p == m_end; }
 
 private:
@@ -111,10 +112,38 @@ bool takeFloats(Reader& in, qsizetype n, std::vector<float>& values)
     return true;
 }
 
-QByteArray finish(QByteArray raw, bool compress)
+// One deflate and one inflate state per thread, reset for each blob: a
+// fresh state per blob allocates and clears a quarter MiB each time, which
+// cost more than the compressing. A 4 KiB window covers any blob of ours.
+struct Deflater {
+    z_stream stream{};
+    bool ok = deflateInit2(&stream, 6, Z_DEFLATED, -12, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+    ~Deflater() { deflateEnd(&stream); }
+};
+struct Inflater {
+    z_stream stream{};
+    bool ok = inflateInit2(&stream, -12) == Z_OK;
+    ~Inflater() { inflateEnd(&stream); }
+};
+
+QByteArray finish(const QByteArray& raw, bool compress)
 {
-    if (compress)
-        return CompressedFormat + qCompress(raw, 6);
+    thread_local Deflater deflater;
+    if (compress && deflater.ok) {
+        QByteArray out(1, CompressedFormat);
+        putVarint(out, quint64(raw.size()));
+        const qsizetype head = out.size();
+        out.resize(head + qsizetype(deflateBound(&deflater.stream, uLong(raw.size()))));
+        deflateReset(&deflater.stream);
+        deflater.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+        deflater.stream.avail_in = uInt(raw.size());
+        deflater.stream.next_out = reinterpret_cast<Bytef*>(out.data() + head);
+        deflater.stream.avail_out = uInt(out.size() - head);
+        if (deflate(&deflater.stream, Z_FINISH) == Z_STREAM_END) {
+            out.resize(head + qsizetype(deflater.stream.total_out));
+            return out;
+        }
+    }
     return RawFormat + raw;
 }
 
@@ -126,15 +155,26 @@ bool unpack(const QByteArray& blob, QByteArray& raw)
         raw = blob.mid(1);
         return true;
     }
-    if (blob.at(0) != CompressedFormat || blob.size() < 5)
+    if (blob.at(0) != CompressedFormat)
         return false;
-    // qCompress puts the unpacked size in front: refuse a damaged one before
-    // qUncompress tries to allocate it.
-    const quint32 size = qFromBigEndian<quint32>(blob.constData() + 1);
-    if (size > MaxUnpacked)
+    Reader in(blob);
+    in.byte();
+    const quint64 size = in.varint();
+    // A damaged size is refused before anything is allocated for it.
+    if (in.failed() || size > quint64(MaxUnpacked))
         return false;
-    raw = qUncompress(reinterpret_cast<const uchar*>(blob.constData() + 1), blob.size() - 1);
-    return !raw.isEmpty() || size == 0;
+    const qsizetype head = blob.size() - in.remaining();
+    thread_local Inflater inflater;
+    if (!inflater.ok)
+        return false;
+    raw.resize(qsizetype(size));
+    inflateReset(&inflater.stream);
+    inflater.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blob.constData() + head));
+    inflater.stream.avail_in = uInt(blob.size() - head);
+    inflater.stream.next_out = reinterpret_cast<Bytef*>(raw.data());
+    inflater.stream.avail_out = uInt(raw.size());
+    const int result = inflate(&inflater.stream, Z_FINISH);
+    return result == Z_STREAM_END && inflater.stream.total_out == size;
 }
 
 qint32 tenths(double value)

@@ -127,7 +127,9 @@ RigSeries HistoryReader::rigSeries(const QString& identity, qint64 fromMs, qint6
 {
     RigSeries series;
     series.identity = identity;
-    const bool fromSamples = fromMs >= nowMs - qint64(std::max(sampleDays, 1)) * DayMs;
+    // The pruning pass keeps samples back to the hour before the retention's
+    // edge: a 7-day chart asked a moment after its "now" still gets them.
+    const bool fromSamples = fromMs >= nowMs - qint64(std::max(sampleDays, 1)) * DayMs - HourMs;
     series.stepSeconds = fromSamples ? HistorySampleSeconds : HistoryRollupSeconds;
     if (!m_statements || toMs <= fromMs)
         return series;
@@ -143,10 +145,14 @@ RigSeries HistoryReader::rigSeries(const QString& identity, qint64 fromMs, qint6
     // time is walked quickly.
     qint64 firstHour = floorDiv(fromMs, HourMs);
     qint64 lastHour = floorDiv(toMs - 1, HourMs);
+    // (Each min() and max() alone in its SELECT: SQLite reads it off the end of
+    // the key then, where both in one SELECT would scan the whole table.)
     if (s.query.exec(QStringLiteral(
-            "SELECT min(first), max(last) FROM (SELECT min(hour) AS first, max(hour) AS last FROM samples "
-            "UNION ALL SELECT min(hour), max(hour) FROM open_samples "
-            "UNION ALL SELECT min(day) * 24, max(day) * 24 + 23 FROM rollups)")) &&
+            "SELECT min(first), max(last) FROM ("
+            "SELECT (SELECT min(hour) FROM samples) AS first, (SELECT max(hour) FROM samples) AS last "
+            "UNION ALL SELECT (SELECT min(hour) FROM open_samples), (SELECT max(hour) FROM open_samples) "
+            "UNION ALL SELECT (SELECT min(day) FROM rollups) * 24, (SELECT max(day) FROM rollups) * 24 + "
+            "23)")) &&
         s.query.next() && !s.query.value(0).isNull()) {
         firstHour = std::max(firstHour, s.query.value(0).toLongLong());
         lastHour = std::min(lastHour, s.query.value(1).toLongLong());
