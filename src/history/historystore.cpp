@@ -267,8 +267,8 @@ void HistoryWriterWorker::retry()
         QMutexLocker locker(&d->mutex);
         empty = d->queue.empty();
     }
-    // Nothing kept: a write of nothing tells whether the file takes writes again.
-    if (empty && (d->failWrites || !m_writer.write(HistoryBatch())))
+    // Nothing kept: a small write tells whether the file takes writes again.
+    if (empty && (d->failWrites || !m_writer.probe(QDateTime::currentMSecsSinceEpoch())))
         return;
     if (!empty) {
         m_stopped = false; // writeFront() stops again, without a second note
@@ -305,6 +305,9 @@ void HistoryWriterWorker::pass()
 
 void HistoryWriterWorker::finish()
 {
+    // Stopped: one more try for what is kept, then it is lost with the process.
+    if (m_stopped)
+        retry();
     drain();
     delete m_retry;
     delete m_pass;

@@ -572,6 +572,21 @@ bool HistoryWriter::rollUpThrough(qint64 lastDay)
     return true;
 }
 
+bool HistoryWriter::probe(qint64 nowMs)
+{
+    if (!m_statements || !begin())
+        return false;
+    QSqlQuery& meta = m_statements->setMeta;
+    meta.addBindValue(QStringLiteral("last_write_ms"));
+    meta.addBindValue(nowMs);
+    if (!meta.exec()) {
+        const QSqlError error = meta.lastError();
+        m_statements->query.exec(QStringLiteral("ROLLBACK"));
+        return fail(error);
+    }
+    return commit();
+}
+
 bool HistoryWriter::rollUpCompleteDays()
 {
     if (!m_statements || m_open.empty())

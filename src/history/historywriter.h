@@ -40,6 +40,9 @@ public:
     // The hourly rollups of every complete day not rolled up yet; the days
     // follow the newest sample (after write()) or the clock (pass()).
     bool rollUpCompleteDays();
+    // Writes one small row: whether the file takes writes again (an empty
+    // transaction would succeed on a full disk).
+    bool probe(qint64 nowMs);
     // The hourly pass: closes hours nobody fills any more, rolls up, and
     // deletes what is past its retention in chunks, calling between() after
     // each so that the caller can write batches meanwhile.
