@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -342,6 +343,8 @@ int main(int argc, char** argv)
     double eventDebt = 0;
     const double eventsPerBatch = rigCount * EventsPerRigPerDay / 288;
     double recordCallMaxMs = 0;
+    double recordCallCpuMaxMs =
+        0; // the calling thread's own CPU: what the wall time is without waiting for a core
     std::vector<double> recordCallMs;
     double lastDayCpu = 0;
     int lastDayBatches = 0;
@@ -359,8 +362,13 @@ int main(int argc, char** argv)
         const double cpu = cpuSeconds();
         QElapsedTimer call;
         call.start();
+        timespec cpuBefore{}, cpuAfter{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
         store.record(std::move(batch));
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
         const double callMs = call.nsecsElapsed() / 1e6;
+        recordCallCpuMaxMs = std::max(recordCallCpuMaxMs, (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e3 +
+                                                              (cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e6);
         store.written().waitForFinished();
         if (t >= now - DayMs) {
             lastDayCpu += cpuSeconds() - cpu;
@@ -384,8 +392,11 @@ int main(int argc, char** argv)
     std::printf("writer, last 24 h (%d intervals, daily rollup included): %.3f s CPU per 5-minute interval "
                 "with the hourly pass amortised = %.2f %% of one core\n",
                 lastDayBatches, perInterval, perInterval / 300 * 100);
-    std::printf("record() on the calling thread: median %.2f ms, max %.2f ms\n",
-                recordCallMs.empty() ? 0 : recordCallMs[recordCallMs.size() / 2], recordCallMaxMs);
+    std::printf("record() on the calling thread: median %.3f ms, 99th percentile %.3f ms, max %.2f ms "
+                "(max of its own CPU time %.3f ms)\n",
+                recordCallMs.empty() ? 0 : recordCallMs[recordCallMs.size() / 2],
+                recordCallMs.empty() ? 0 : recordCallMs[recordCallMs.size() * 99 / 100], recordCallMaxMs,
+                recordCallCpuMaxMs);
 
     const qint64 size = fileSize(path);
     std::printf("\nfile %.1f MiB (%.2f GiB), -wal %.1f MiB\n", size / 1048576.0, size / 1073741824.0,

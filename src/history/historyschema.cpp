@@ -52,9 +52,11 @@ bool toVersion1(QSqlDatabase& db, QSqlError* error)
             QStringLiteral("CREATE TABLE farm_hours(hour INTEGER NOT NULL, label INTEGER NOT NULL, "
                            "hashrate REAL NOT NULL, online REAL NOT NULL, alarmed REAL NOT NULL, "
                            "minutes INTEGER NOT NULL, PRIMARY KEY(hour, label)) WITHOUT ROWID"),
-            QStringLiteral("CREATE TABLE events(id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, "
-                           "rig INTEGER, kind INTEGER NOT NULL, text TEXT NOT NULL)"),
-            QStringLiteral("CREATE INDEX events_time ON events(time_ms)"),
+            // Clustered by time: the farm's event list reads one stretch of
+            // the table, with no second lookup; id tells apart events of one ms.
+            QStringLiteral(
+                "CREATE TABLE events(time_ms INTEGER NOT NULL, id INTEGER NOT NULL, rig INTEGER, "
+                "kind INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(time_ms, id)) WITHOUT ROWID"),
             QStringLiteral("CREATE INDEX events_rig ON events(rig, time_ms)"),
         },
         error);

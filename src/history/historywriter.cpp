@@ -59,8 +59,8 @@ struct HistoryWriter::Statements {
                findLabel.prepare(QStringLiteral("SELECT id FROM labels WHERE coin = ? AND unit = ?")) &&
                putOpen.prepare(
                    QStringLiteral("INSERT OR REPLACE INTO open_samples(hour, rig, data) VALUES (?, ?, ?)")) &&
-               insertEvent.prepare(
-                   QStringLiteral("INSERT INTO events(time_ms, rig, kind, text) VALUES (?, ?, ?, ?)")) &&
+               insertEvent.prepare(QStringLiteral(
+                   "INSERT INTO events(time_ms, id, rig, kind, text) VALUES (?, ?, ?, ?, ?)")) &&
                getFarm.prepare(QStringLiteral("SELECT data FROM farm WHERE hour = ? AND label = ?")) &&
                putFarm.prepare(
                    QStringLiteral("INSERT OR REPLACE INTO farm(hour, label, data) VALUES (?, ?, ?)")) &&
@@ -238,6 +238,9 @@ bool HistoryWriter::loadCaches()
     if (!query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'rolled_through_day'")))
         return fail(query.lastError());
     m_rolledThrough = query.next() ? query.value(0).toLongLong() : -1;
+    if (!query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'next_event_id'")))
+        return fail(query.lastError());
+    m_nextEventId = query.next() ? query.value(0).toLongLong() : 1;
     query.finish();
     m_cachesValid = true;
     return true;
@@ -341,10 +344,17 @@ bool HistoryWriter::write(const HistoryBatch& batch)
         }
         QSqlQuery& insert = m_statements->insertEvent;
         insert.addBindValue(it->timeMs);
+        insert.addBindValue(m_nextEventId + (it - batch.events.begin()));
         insert.addBindValue(rig);
         insert.addBindValue(int(it->kind));
         insert.addBindValue(text(it->text));
         ok = insert.exec() || fail(insert.lastError());
+    }
+    if (ok && !batch.events.isEmpty()) {
+        QSqlQuery& meta = m_statements->setMeta;
+        meta.addBindValue(QStringLiteral("next_event_id"));
+        meta.addBindValue(m_nextEventId + batch.events.size());
+        ok = meta.exec() || fail(meta.lastError());
     }
     std::set<Key> farmTouched;
     for (auto it = batch.farm.begin(); ok && it != batch.farm.end(); ++it) {
@@ -410,6 +420,7 @@ bool HistoryWriter::write(const HistoryBatch& batch)
         m_cachesValid = false;
         return false;
     }
+    m_nextEventId += batch.events.size();
     if (!farmTouched.empty()) {
         const qint64 keepFrom = farmTouched.rbegin()->first - 1;
         for (auto it = m_farm.begin(); it != m_farm.end();)

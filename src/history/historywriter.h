@@ -93,6 +93,7 @@ private:
     QHash<std::pair<QString, QString>, quint32> m_labels;
     std::map<Key, HistoryCodec::Points> m_open;  // mirrors open_samples
     std::map<Key, HistoryCodec::Minutes> m_farm; // the latest farm hours
+    qint64 m_nextEventId = 1;                    // meta next_event_id
     qint64 m_rolledThrough = -1;                 // the last day rolled up, -1 none
     qint64 m_newestHour = std::numeric_limits<qint64>::min();
 };
