@@ -7,7 +7,7 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
-    libgl-dev libasio-dev libsodium-dev libssl-dev
+    libgl-dev libasio-dev libsodium-dev libssl-dev zlib1g-dev
     # the history database's driver (loaded at run time)
     libqt6sql6-sqlite
     # run: Chinese glyphs, Qt's own Chinese texts, MP3 playback and an audio sink
