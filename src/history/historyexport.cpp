@@ -4,7 +4,6 @@
 #include "history/historystore.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -203,8 +202,10 @@ QByteArray farmText(const FarmSeries& farm, const QList<HistoryEvent>& events, F
 Outcome run(const QString& folder, const QString& target, qint64 sinceSeconds, Format format, qint64 nowMs)
 {
     HistoryStore store(folder, HistoryStore::Mode::ReadOnly);
+    QString why; // the store says why it cannot open the file
+    QObject::connect(&store, &HistoryStore::note, &store, [&why](const QString& text) { why = text; });
     if (!store.open())
-        return {1, {}, HistoryExportTexts::NoHistory.arg(QDir::toNativeSeparators(store.path()))};
+        return {1, {}, why};
     const qint64 from = nowMs - sinceSeconds * 1000;
     const qint64 to = nowMs + 1;
     try {

@@ -457,7 +457,10 @@ RigSample HistoryRecorder::sampleOf(Rig& rig, qint64 endMs) const
     s.startMs = m_intervalStart;
     s.coin = rig.coin;
     s.unit = rig.unit;
-    s.hashrate = rig.reports > 0 ? rig.rateSum / rig.reports : 0;
+    // An interval without a report (a rig that connected at its very end, or
+    // fell quiet before its silence is told) keeps the rig's last figure: a
+    // drop to 0 on the chart would be a dip that never happened.
+    s.hashrate = rig.reports > 0 ? rig.rateSum / rig.reports : rig.rate;
     s.tempMax = rig.tempMax;
     s.tempMean = mean(rig.tempSum, rig.tempCount);
     for (size_t i = 0; i < rig.gpuSum.size(); ++i)

@@ -199,6 +199,7 @@ void HistoryRecorderTest::sampleOfAnInterval()
     const RigSample& quiet = farm.samples().last();
     QCOMPARE(quiet.startMs, at(5));
     QCOMPARE(quiet.onlineSeconds, 300);
+    QCOMPARE(quiet.hashrate, 60.0); // no report: its last figure, not a dip to 0
     QVERIFY(std::isnan(quiet.tempMax));
     QVERIFY(std::isnan(quiet.latencyMs));
 }
