@@ -103,12 +103,13 @@ Row eventRow(const HistoryEvent& e)
              {u"text"_s, e.text}}};
 }
 
-const QStringList RigColumns{u"type"_s,       u"identity"_s, u"name"_s,     u"coin"_s,
-                             u"unit"_s,       u"hashrate"_s, u"temp_max"_s, u"temp_mean"_s,
-                             u"gpu_temps"_s,  u"accepted"_s, u"rejected"_s, u"online_seconds"_s,
-                             u"latency_ms"_s, u"event"_s,    u"text"_s};
-const QStringList FarmColumns{u"type"_s,    u"coin"_s,     u"unit"_s, u"hashrate"_s, u"online"_s,
-                              u"alarmed"_s, u"identity"_s, u"name"_s, u"event"_s,    u"text"_s};
+const QStringList RigColumns{u"type"_s,           u"step_seconds"_s, u"identity"_s, u"name"_s,
+                             u"coin"_s,           u"unit"_s,         u"hashrate"_s, u"temp_max"_s,
+                             u"temp_mean"_s,      u"gpu_temps"_s,    u"accepted"_s, u"rejected"_s,
+                             u"online_seconds"_s, u"latency_ms"_s,   u"event"_s,    u"text"_s};
+const QStringList FarmColumns{u"type"_s,     u"step_seconds"_s, u"coin"_s,    u"unit"_s,
+                              u"hashrate"_s, u"online"_s,       u"alarmed"_s, u"identity"_s,
+                              u"name"_s,     u"event"_s,        u"text"_s};
 
 template <typename T> T resultOf(QFuture<T> future)
 {
@@ -157,11 +158,13 @@ QByteArray rigText(const QList<RigRows>& rigs, Format format)
 {
     QList<Row> all;
     for (const RigRows& r : rigs) {
-        const QString type = r.series.stepSeconds >= HistoryRollupSeconds ? u"hourly"_s : u"sample"_s;
+        // Beyond what the samples keep, the store answers with rollups (stepSeconds says how wide).
+        const QString type = r.series.stepSeconds > HistorySampleSeconds ? u"rollup"_s : u"sample"_s;
         for (const RigPoint& p : r.series.points) {
             all.append({p.startMs,
                         0,
                         {{u"type"_s, type},
+                         {u"step_seconds"_s, r.series.stepSeconds},
                          {u"identity"_s, r.rig.identity},
                          {u"name"_s, r.rig.name},
                          {u"coin"_s, p.coin},
@@ -188,6 +191,7 @@ QByteArray farmText(const FarmSeries& farm, const QList<HistoryEvent>& events, F
         all.append({m.startMs,
                     0,
                     {{u"type"_s, u"farm"_s},
+                     {u"step_seconds"_s, farm.stepSeconds},
                      {u"coin"_s, m.coin},
                      {u"unit"_s, m.unit},
                      {u"hashrate"_s, number(m.hashrate)},

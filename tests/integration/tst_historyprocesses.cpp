@@ -185,11 +185,13 @@ void TestHistoryProcesses::exportOfAFilledStore()
     Printed twins = exportHistory({u"twin"_s, u"--since"_s, u"2h"_s});
     QCOMPARE(twins.exitCode, 0);
     const QStringList lines = QString::fromUtf8(twins.out).split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY(lines.first().startsWith(u"time,type,identity,name,"_s));
+    QVERIFY(lines.first().startsWith(u"time,type,step_seconds,identity,name,"_s));
     QCOMPARE(lines.size(), 1 + 4); // a sample and an event of each
     QCOMPARE(lines.filter(u",pcid:A,twin,"_s).size(), 2);
     QCOMPARE(lines.filter(u",pcid:B,twin,"_s).size(), 2);
-    QVERIFY(lines.filter(u",sample,pcid:A,"_s).first().contains(u",60;70,"_s));
+    const QStringList sampleA = lines.filter(u",sample,300,pcid:A,"_s);
+    QCOMPARE(sampleA.size(), 1);
+    QVERIFY2(sampleA.first().contains(u",60;70,"_s), qPrintable(sampleA.first()));
 
     // By identity, and a name that must be quoted in CSV.
     const QJsonArray solo = exportJson({u"pcid:C"_s, u"--since"_s, u"2h"_s});
