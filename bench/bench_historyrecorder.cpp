@@ -52,8 +52,10 @@ struct Farm {
     {
         clock.m_now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 300000 * 300000);
         if (record) {
+            // The store takes a batch over to its writer thread: kept here, freed outside the timing.
             recorder = std::make_unique<HistoryRecorder>(registry, clock, [this](HistoryBatch batch) {
                 rows += batch.samples.size() + batch.farm.size() + batch.events.size();
+                kept.push_back(std::move(batch));
             });
             recorder->setServiceRunning(true);
         }
@@ -65,6 +67,7 @@ struct Farm {
     RigRegistry registry{clock};
     std::unique_ptr<HistoryRecorder> recorder;
     qsizetype rows = 0;
+    std::vector<HistoryBatch> kept;
     std::vector<double> nsPerReport;
     double longestTickMs = 0;
 };
@@ -105,7 +108,11 @@ int main(int argc, char** argv)
                 QElapsedTimer tick;
                 tick.start();
                 farm.recorder->tick();
-                farm.longestTickMs = std::max(farm.longestTickMs, tick.nsecsElapsed() / 1e6);
+                const double ms = tick.nsecsElapsed() / 1e6;
+                if (getenv("BENCH_TICKS"))
+                    std::printf("round %d tick %.2f ms\n", round, ms);
+                farm.longestTickMs = std::max(farm.longestTickMs, ms);
+                farm.kept.clear();
             }
             QElapsedTimer timer;
             timer.start();

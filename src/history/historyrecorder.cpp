@@ -154,9 +154,8 @@ void HistoryRecorder::onChanged(const QList<RigKey>& keys)
 // One report of a rig: only figures whose text changed are read again.
 void HistoryRecorder::read(Rig& rig, const RigRecord& record)
 {
-    if (record.time == rig.lastReport)
-        return; // a change that was no report (its state)
-    rig.lastReport = record.time;
+    // Every listing of an online rig is a report (a configuration answer,
+    // rare, counts as one too): no time is compared per report.
     if (!rig.touched) {
         // First report of the interval: the rig's identity may have been
         // learnt since (its pcid, its hardware address).
@@ -244,7 +243,7 @@ void HistoryRecorder::onOnline(RigKey key)
                  LinkTexts::MinerLabel + name + HistoryEventTexts::Recovered);
     else
         addEvent(now, &rig, HistoryEventKind::Online, LinkTexts::MinerLabel + name + LinkTexts::CameOnline);
-    read(rig, *record);
+    // Its first report comes with the registry's list of changed rigs.
 }
 
 void HistoryRecorder::goOffline(Rig& rig, qint64 nowMs)
@@ -463,6 +462,7 @@ RigSample HistoryRecorder::sampleOf(Rig& rig, qint64 endMs) const
     s.hashrate = rig.reports > 0 ? rig.rateSum / rig.reports : rig.rate;
     s.tempMax = rig.tempMax;
     s.tempMean = mean(rig.tempSum, rig.tempCount);
+    s.gpuTemps.reserve(qsizetype(rig.gpuSum.size()));
     for (size_t i = 0; i < rig.gpuSum.size(); ++i)
         s.gpuTemps.append(float(mean(rig.gpuSum[i], rig.gpuCount[i])));
     s.accepted = rig.gainedAccepted;
@@ -495,16 +495,18 @@ void HistoryRecorder::resetInterval(Rig& rig, qint64 startMs)
 
 void HistoryRecorder::closeInterval(qint64 endMs)
 {
+    // At 10,000 rigs this runs on the GUI thread at every boundary: nothing
+    // here is worked out again that the reports have kept up to date (the
+    // identity is taken at the interval's first report and at each connection).
+    m_pending.samples.reserve(m_pending.samples.size() + m_rigs.size() + m_removed.size());
     for (Rig& rig : m_removed)
         m_pending.samples.append(sampleOf(rig, endMs));
     m_removed.clear();
     for (Rig& rig : m_rigs) {
         if (!rig.touched)
             continue;
-        if (const RigRecord* record = m_registry.find(rig.key)) {
+        if (const RigRecord* record = m_registry.find(rig.key))
             rig.name = record->displayName();
-            rig.identity = historyIdentity(*record, m_registry.hardwareIdentity());
-        }
         m_pending.samples.append(sampleOf(rig, endMs));
         resetInterval(rig, endMs);
     }

@@ -78,7 +78,6 @@ private:
         int episodes = 0;    // GPUs in a temperature or hashrate episode
         // Last texts read, shared with the record: a new buffer means a new value.
         QString speedText, sharesText, rejectedText, delayText, coinText;
-        QDateTime lastReport;
         double rate = 0; // last hashrate, for the farm's rows
         QString coin;    // trimmed, upper case, main coin
         QString unit;
