@@ -156,7 +156,7 @@ bool isCancelled(const std::atomic<bool>* cancelled)
 
 // One rig, read once for all its series.
 struct PreparedRig {
-    const RigSample* sample;
+    const ScrapedRig* sample;
     QByteArray labels;     // rig="…",ip="…",pcid="…"
     QByteArray coinLabels; // coin="…",unit="…"
     std::optional<double> hashrate;
@@ -224,7 +224,7 @@ FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link)
     return snapshot;
 }
 
-RigSample sampleOf(const RigRecord& record)
+ScrapedRig sampleOf(const RigRecord& record)
 {
     return {record.miner, record.IP,   record.pcid,  record.coin,
             record.speed, record.gpus, record.state, record.online};
@@ -239,7 +239,7 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     rigs.reserve(snapshot.rigs.size());
     QHash<QByteArray, std::size_t> byLabels;
     byLabels.reserve(qsizetype(snapshot.rigs.size()));
-    for (const RigSample& sample : snapshot.rigs) {
+    for (const ScrapedRig& sample : snapshot.rigs) {
         if (isCancelled(cancelled))
             return {};
         PreparedRig rig{&sample, {}, {}, {}};
@@ -269,7 +269,7 @@ QByteArray formatExposition(const FarmSnapshot& snapshot, const std::atomic<bool
     for (PreparedRig& rig : rigs) {
         if (isCancelled(cancelled))
             return {};
-        const RigSample& sample = *rig.sample;
+        const ScrapedRig& sample = *rig.sample;
         if (!sample.online)
             continue; // an offline rig's last figures are history, not a reading
         const QString coin = mainCoin(sample.coin);

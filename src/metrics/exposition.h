@@ -13,7 +13,7 @@ class RigRegistry;
 
 // What a scrape reports about one rig. The texts and figures are the
 // registry's own (implicitly shared), so taking them costs a reference count each.
-struct RigSample {
+struct ScrapedRig {
     QString miner;
     QString ip;
     QString pcid;
@@ -31,11 +31,11 @@ struct FarmSnapshot {
     quint64 linesRead = 0;
     quint64 longLineCloses = 0;
     quint64 silenceCloses = 0;
-    std::vector<RigSample> rigs; // in the registry's arrival order
+    std::vector<ScrapedRig> rigs; // in the registry's arrival order
 };
 
 FarmSnapshot takeSnapshot(const RigRegistry& registry, const LinkServer& link);
-RigSample sampleOf(const RigRecord& record);
+ScrapedRig sampleOf(const RigRecord& record);
 
 // The snapshot in the Prometheus text exposition format 0.0.4 (UTF-8).
 // Whatever the rigs call themselves, the output stays well formed: see
