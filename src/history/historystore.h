@@ -48,6 +48,11 @@ public:
 
     bool isRecording() const;
 
+    // Completes once every batch handed over before the call is written (or,
+    // while recording is stopped, kept for the retry): for a clean hand-over,
+    // the tests and the bench.
+    QFuture<void> written() const;
+
     // Queries, answered on the reader thread. Ranges are [fromMs, toMs).
     QFuture<QList<HistoryRig>> rigs() const;
     QFuture<RigSeries> rigSeries(const QString& identity, qint64 fromMs, qint64 toMs) const;
@@ -66,7 +71,9 @@ signals:
     // A run-log line: a fault, the file renamed aside, recording resumed.
     void note(const QString& text);
 
+public:
+    struct Impl; // also the writer thread's
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
