@@ -36,9 +36,10 @@ namespace {
 
 constexpr qint64 Minute = 60'000;
 constexpr qint64 Step = 300'000;
-// 2026-01-01 00:00 UTC; the clock stands two hours later.
-constexpr qint64 Base = 1'767'225'600'000;
-constexpr qint64 Now = Base + 120 * Minute;
+// The store keeps 5-minute samples for the last days of its own (real)
+// clock: the history lies in the two hours before the last full hour.
+const qint64 Now = QDateTime::currentMSecsSinceEpoch() / (60 * Minute) * (60 * Minute);
+const qint64 Base = Now - 120 * Minute;
 
 const QString RigA = u"pcid:a"_s;
 const QString RigB = u"pcid:b"_s;
