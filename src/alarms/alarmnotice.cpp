@@ -198,4 +198,9 @@ QString hashrateRecovered(const QString& rig, int gpu, const QString& value, con
     return gpuOf(rig, gpu) + AlarmTexts::HashrateRecovered + value + unit;
 }
 
+QString episodeSwitchedOff(const QString& rig, int gpu)
+{
+    return gpuOf(rig, gpu) + AlarmTexts::EpisodeSwitchedOff;
+}
+
 } // namespace AlarmNotices

@@ -70,5 +70,7 @@ QString logLine(const AlarmNotice& notice);
 // Run-log lines when a GPU is back within its limit.
 QString temperatureRecovered(const QString& rig, int gpu, const QString& value);
 QString hashrateRecovered(const QString& rig, int gpu, const QString& value, const QString& unit);
+// The line the history keeps when a GPU's episode ends because its threshold was switched off.
+QString episodeSwitchedOff(const QString& rig, int gpu);
 
 } // namespace AlarmNotices

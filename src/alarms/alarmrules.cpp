@@ -199,7 +199,8 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
 {
     const int limit = m_config.temperatureLimit;
     if (limit <= 0) {
-        watch.hot.clear(); // switched off: its episodes end without a word
+        // Switched off: its episodes end without a word in the run log.
+        endEpisodes(watch.hot, AlarmKind::Temperature, rig);
         return;
     }
     for (qsizetype gpu = 0; gpu < rig.gpus.size(); ++gpu) {
@@ -209,12 +210,16 @@ void AlarmRules::checkTemperatures(RigWatch& watch, const RigRecord& rig)
         const bool hot = t.value > limit;
         if (hot && !watch.hot.contains(int(gpu))) {
             watch.hot.insert(int(gpu));
-            queue(AlarmNotices::temperature(rig.displayName(), int(gpu), t.in(rig.GPU).toString(), limit,
-                                            m_clock.now()),
-                  rig.key);
+            AlarmNotice notice = AlarmNotices::temperature(rig.displayName(), int(gpu),
+                                                           t.in(rig.GPU).toString(), limit, m_clock.now());
+            emit episodeChanged(rig.key, AlarmKind::Temperature, int(gpu), true,
+                                AlarmNotices::logLine(notice));
+            queue(std::move(notice), rig.key);
         } else if (!hot && watch.hot.remove(int(gpu))) {
-            m_log.add(
-                AlarmNotices::temperatureRecovered(rig.displayName(), int(gpu), t.in(rig.GPU).toString()));
+            const QString line =
+                AlarmNotices::temperatureRecovered(rig.displayName(), int(gpu), t.in(rig.GPU).toString());
+            m_log.add(line);
+            emit episodeChanged(rig.key, AlarmKind::Temperature, int(gpu), false, line);
         }
     }
 }
@@ -226,7 +231,7 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
                                      : unit == u"Mh/s" ? m_config.hashrateLimitMh
                                                        : std::nullopt;
     if (!limit) {
-        watch.slow.clear();
+        endEpisodes(watch.slow, AlarmKind::Hashrate, rig);
         return;
     }
     // The registry read the hashrates in the unit of this same coin.
@@ -237,14 +242,24 @@ void AlarmRules::checkHashrates(RigWatch& watch, const RigRecord& rig)
         const bool slow = r.value < *limit;
         if (slow && !watch.slow.contains(int(gpu))) {
             watch.slow.insert(int(gpu));
-            queue(AlarmNotices::hashrate(rig.displayName(), int(gpu), r.in(rig.GPU).toString(),
-                                         unit.toString(), *limit, m_clock.now()),
-                  rig.key);
+            AlarmNotice notice = AlarmNotices::hashrate(rig.displayName(), int(gpu), r.in(rig.GPU).toString(),
+                                                        unit.toString(), *limit, m_clock.now());
+            emit episodeChanged(rig.key, AlarmKind::Hashrate, int(gpu), true, AlarmNotices::logLine(notice));
+            queue(std::move(notice), rig.key);
         } else if (!slow && watch.slow.remove(int(gpu))) {
-            m_log.add(AlarmNotices::hashrateRecovered(rig.displayName(), int(gpu), r.in(rig.GPU).toString(),
-                                                      unit.toString()));
+            const QString line = AlarmNotices::hashrateRecovered(rig.displayName(), int(gpu),
+                                                                 r.in(rig.GPU).toString(), unit.toString());
+            m_log.add(line);
+            emit episodeChanged(rig.key, AlarmKind::Hashrate, int(gpu), false, line);
         }
     }
+}
+
+void AlarmRules::endEpisodes(QSet<int>& gpus, AlarmKind kind, const RigRecord& rig)
+{
+    for (const int gpu : std::exchange(gpus, {}))
+        emit episodeChanged(rig.key, kind, gpu, false,
+                            AlarmNotices::episodeSwitchedOff(rig.displayName(), gpu));
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,12 @@ public:
     // last time for that rig costs none.
     quint64 gpuTextsRead() const { return m_gpuTextsRead; }
 
+signals:
+    // A GPU's temperature or hashrate episode started or ended (kind:
+    // Temperature or Hashrate), with the run log's line for it; the history
+    // keeps these.
+    void episodeChanged(RigKey key, AlarmKind kind, int gpu, bool started, const QString& text);
+
 private:
     // Per rig: which of its GPU readings was checked last (RigRecord::gpusRead)
     // and the GPUs in an episode.
@@ -82,6 +88,8 @@ private:
     void readGpus(RigKey key);
     void checkTemperatures(RigWatch& watch, const RigRecord& rig);
     void checkHashrates(RigWatch& watch, const RigRecord& rig);
+    // The threshold was switched off: the rig's episodes of kind end.
+    void endEpisodes(QSet<int>& gpus, AlarmKind kind, const RigRecord& rig);
     // key: the rig the notice is about, 0 for none.
     void queue(AlarmNotice notice, RigKey key = 0);
     void postFlush();

@@ -81,6 +81,8 @@ inline const QString LogSeparator = QStringLiteral("：");
 // Run log, when a GPU is back within its limit: "rig:GPU0，温度已恢复正常：80".
 inline const QString TemperatureRecovered = QStringLiteral("，温度已恢复正常：");
 inline const QString HashrateRecovered = QStringLiteral("，算力已恢复正常：");
+// The history's line for an episode ended because its threshold was switched off.
+inline const QString EpisodeSwitchedOff = QStringLiteral("，告警已关闭");
 // Run log, once per hand-edited value the alarms cannot use ("%1": key, "%2": value).
 inline const QString BadSetting = QStringLiteral("告警设置“%1”的值“%2”无效，该项告警已关闭。");
 

@@ -7,6 +7,7 @@
 #include "console/commandline.h"
 #include "console/consoletexts.h"
 #include "console/singleinstance.h"
+#include "history/historyexport.h"
 #include "riglink/filelimit.h"
 
 #ifdef RIGMON_WITH_GUI
@@ -16,6 +17,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTimer>
 
@@ -53,6 +55,18 @@ std::optional<int> answerWithoutDisplay(int argc, char** argv, CommandLineOption
     if (!options.valid) {
         printErr(options.error);
         return 2;
+    }
+    if (!options.historyExport.isEmpty()) {
+        // Reads only: no service, no instance lock, so it runs beside a monitor.
+        const HistoryExport::Outcome outcome =
+            HistoryExport::run(options.dataDir, options.historyExport, options.historySinceSeconds,
+                               options.historyJson ? HistoryExport::Format::Json : HistoryExport::Format::Csv,
+                               QDateTime::currentMSecsSinceEpoch());
+        std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
+        std::fflush(stdout);
+        if (!outcome.error.isEmpty())
+            printErr(outcome.error);
+        return outcome.exitCode;
     }
 #ifndef RIGMON_WITH_GUI
     // This build has no windows: it always runs as --headless does.

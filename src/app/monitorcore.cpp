@@ -6,6 +6,7 @@
 #include "base/prompter.h"
 #include "console/commandline.h"
 #include "console/consoletexts.h"
+#include "history/historysettings.h"
 #include "metrics/metricstexts.h"
 #include "profit/gpumodeldata.h"
 #include "web/websettings.h"
@@ -62,6 +63,7 @@ MonitorCore::MonitorCore(const CommandLineOptions& options, Prompter& prompter)
     });
     QObject::connect(&service, &MonitorService::runningChanged, &uploads, &StatusUploads::setServiceRunning);
     releases.start();
+    startHistory(options.dataDir);
     if (!options.metrics)
         return;
     const MetricsEndpoint endpoint{options.metricsAddress, options.metricsPort};
@@ -86,6 +88,32 @@ MonitorCore::~MonitorCore()
     alarms.reset();
     // Sockets close before the link thread ends.
     service.stop();
+    // The interval running is written too; the store finishes its writes as it goes.
+    recorder->flush();
+    recorder.reset();
+    history.reset();
+}
+
+void MonitorCore::startHistory(const QString& folder)
+{
+    history = std::make_unique<HistoryStore>(folder);
+    QObject::connect(history.get(), &HistoryStore::note, &runLog, &RunLog::add);
+    history->setRetention(HistorySettings::load(settings).retention());
+    QObject::connect(&settings, &Settings::changed, history.get(), [this](const QList<SettingKey>& keys) {
+        if (Settings::touchesSection(keys, SettingKeys::SectionHistory))
+            history->setRetention(HistorySettings::load(settings).retention());
+    });
+    history->open();
+
+    HistoryRecorder::Intervals intervals;
+    if (const int seconds = qEnvironmentVariableIntValue(HistorySecondsVariable); seconds > 0)
+        intervals = {seconds, std::min(seconds, HistoryFarmSeconds)};
+    recorder = std::make_unique<HistoryRecorder>(
+        service.registry(), clock,
+        [store = history.get()](HistoryBatch batch) { store->record(std::move(batch)); }, intervals);
+    QObject::connect(&service, &MonitorService::runningChanged, recorder.get(),
+                     &HistoryRecorder::setServiceRunning);
+    recorder->setServiceRunning(service.isRunning());
 }
 
 void MonitorCore::startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinimised windowMinimised)
@@ -94,4 +122,5 @@ void MonitorCore::startAlarms(AlarmPresenter* presenter, AlarmRules::WindowMinim
                                           std::move(windowMinimised));
     QObject::connect(&service, &MonitorService::runningChanged, alarms.get(), &AlarmRules::setServiceRunning);
     alarms->setServiceRunning(service.isRunning());
+    recorder->watchAlarms(*alarms);
 }

@@ -8,6 +8,8 @@
 #include "base/runlog.h"
 #include "base/settings.h"
 #include "help/releasecheck.h"
+#include "history/historyrecorder.h"
+#include "history/historystore.h"
 #include "metrics/metricsserver.h"
 #include "push/machineid.h"
 #include "push/pushchannel.h"
@@ -58,4 +60,15 @@ public:
     StatusUploads uploads{service.registry(), settings, web, clock, runLog, machineId};
     // Newer monitor and agent versions, shortly after start and every 30 minutes.
     ReleaseCheck releases{settings, web, service.registry(), runLog, QCoreApplication::applicationVersion()};
+    // history.sqlite in the program folder and what records into it: the
+    // same in both front ends (docs/history.md).
+    std::unique_ptr<HistoryStore> history;
+    std::unique_ptr<HistoryRecorder> recorder;
+
+    // Tests only: the environment variable that shortens the recorder's
+    // intervals to this many seconds (the farm's rows to at most a minute).
+    static constexpr const char* HistorySecondsVariable = "RIGMON_HISTORY_SECONDS";
+
+private:
+    void startHistory(const QString& folder);
 };

@@ -113,6 +113,9 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     prompter.setParentWindow(&window);
     ConsoleTable table(window, context);
     CommandBatch batch(core.service.registry(), core.service.link(), core.runLog, prompter);
+    batch.setObserver([&core](const CommandWords& words, const BatchResult& result) {
+        core.recorder->commandRan(words, result);
+    });
     wireRigCommands(window, table, batch);
     AlarmSound sound(core.runLog);
     PopupAndSound alarmChannel(core.settings, sound);
@@ -142,7 +145,10 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
              core.push->associate();
          }},
         {core.service.registry(), core.service.link(), core.io, core.runLog, prompter, options.updatePort,
-         options.dataDir},
+         options.dataDir,
+         [&core](RigKey rig, const QString& text) {
+             core.recorder->updateEvent(rig, text);
+         }},
         password,
         {core.settings, core.web, core.service.registry(), core.runLog, prompter, options.dataDir},
         core.clock,

@@ -62,6 +62,7 @@ inline const QString SectionWeChat = QStringLiteral("WeChat");
 inline const QString SectionPush = QStringLiteral("推送服务");
 inline const QString SectionProfit = QStringLiteral("收益工具");
 inline const QString SectionHelp = QStringLiteral("帮助");
+inline const QString SectionHistory = QStringLiteral("历史记录");
 
 // 监控器: start with the system ("真"/"假").
 inline const SettingKey StartWithSystem = switchKey(SectionMonitor, QStringLiteral("开机启动"), false);
@@ -174,5 +175,16 @@ inline const SettingKey ProfitFixerAddress{SectionProfit, QStringLiteral("fixer�
 inline const SettingKey ProfitFixerKey{SectionProfit, QStringLiteral("fixer密钥")};
 inline const SettingKey ProfitWhattomineAddress{SectionProfit, QStringLiteral("whattomine地址")};
 inline const SettingKey ProfitPoolAddress{SectionProfit, QStringLiteral("鱼池地址")};
+
+// 历史记录: how many days history.sqlite keeps each kind of row (docs/history.md): the
+// 5-minute samples of each rig, their hourly rollups, the farm's minutes, the events.
+inline const SettingKey HistorySampleDays =
+    numberKey(SectionHistory, QStringLiteral("五分钟数据天数"), 7, 1, 90);
+inline const SettingKey HistoryRollupDays =
+    numberKey(SectionHistory, QStringLiteral("小时数据天数"), 180, 1, 3650);
+inline const SettingKey HistoryFarmDays =
+    numberKey(SectionHistory, QStringLiteral("矿场数据天数"), 730, 1, 3650);
+inline const SettingKey HistoryEventDays =
+    numberKey(SectionHistory, QStringLiteral("事件天数"), 365, 1, 3650);
 
 } // namespace SettingKeys

@@ -61,6 +61,19 @@ QString parseError(const QCommandLineParser& parser, const QStringList& argument
     return ConsoleTexts::ErrorMissingValue.arg(arguments.constLast());
 }
 
+// A time span back from now: a whole number and m, h or d ("24h"), up to ten years.
+std::optional<qint64> timeSpan(const QString& text)
+{
+    if (text.size() < 2)
+        return std::nullopt;
+    const QChar unit = text.back().toLower();
+    const qint64 scale = unit == u'm' ? 60 : unit == u'h' ? 3600 : unit == u'd' ? 86400 : 0;
+    const auto count = boundedNumber(text.chopped(1), 3650 * 1440);
+    if (scale == 0 || !count || *count == 0 || *count * scale > qint64(3650) * 86400)
+        return std::nullopt;
+    return *count * scale;
+}
+
 CommandLineOptions failed(CommandLineOptions options, QString error)
 {
     options.valid = false;
@@ -91,8 +104,14 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
     const QCommandLineOption metricsAddress(QStringLiteral("metrics-address"),
                                             ConsoleTexts::OptionMetricsAddress, QStringLiteral("ADDR"));
     const QCommandLineOption stats(QStringLiteral("stats"), ConsoleTexts::OptionStats);
-    parser.addOptions(
-        {dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress, stats});
+    const QCommandLineOption historyExport(QStringLiteral("history-export"),
+                                           ConsoleTexts::OptionHistoryExport, QStringLiteral("RIG|farm"));
+    const QCommandLineOption historySince(QStringLiteral("since"), ConsoleTexts::OptionHistorySince,
+                                          QStringLiteral("SPAN"));
+    const QCommandLineOption historyFormat(QStringLiteral("format"), ConsoleTexts::OptionHistoryFormat,
+                                           QStringLiteral("csv|json"));
+    parser.addOptions({dataDir, linkPort, updatePort, start, headless, demo, metricsPort, metricsAddress,
+                       stats, historyExport, historySince, historyFormat});
 
     if (!parser.parse(arguments))
         return failed(options, parseError(parser, arguments,
@@ -150,6 +169,29 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, const QString&
         if (!count)
             return failed(options, ConsoleTexts::ErrorDemo.arg(parser.value(demo)));
         options.demoRigs = *count;
+    }
+
+    if (parser.isSet(historyExport)) {
+        options.historyExport = parser.value(historyExport).trimmed();
+        if (options.historyExport.isEmpty())
+            return failed(options, ConsoleTexts::ErrorHistoryTarget);
+    }
+    for (const QCommandLineOption* option : {&historySince, &historyFormat}) {
+        if (parser.isSet(*option) && !parser.isSet(historyExport))
+            return failed(options,
+                          ConsoleTexts::ErrorHistoryAlone.arg(u"--"_s + option->names().constFirst()));
+    }
+    if (parser.isSet(historySince)) {
+        const auto span = timeSpan(parser.value(historySince));
+        if (!span)
+            return failed(options, ConsoleTexts::ErrorHistorySince.arg(parser.value(historySince)));
+        options.historySinceSeconds = *span;
+    }
+    if (parser.isSet(historyFormat)) {
+        const QString format = parser.value(historyFormat).toLower();
+        if (format != u"csv" && format != u"json")
+            return failed(options, ConsoleTexts::ErrorHistoryFormat.arg(parser.value(historyFormat)));
+        options.historyJson = format == u"json";
     }
 
     const QString folder = parser.isSet(dataDir) ? parser.value(dataDir) : defaultDataDir;

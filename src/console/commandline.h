@@ -16,8 +16,13 @@ struct CommandLineOptions {
     quint16 metricsPort = 0;
     QHostAddress metricsAddress = QHostAddress(QHostAddress::LocalHost);
     bool stats = false; // --stats: the headless monitor prints its counters every second
-    bool showHelp = false;    // --help: print helpText and end
-    bool showVersion = false; // --version: print the version and end
+    // --history-export RIG|farm [--since 24h] [--format csv|json]: print the
+    // history kept in the data folder and end, without the service.
+    QString historyExport;                  // empty: no export
+    qint64 historySinceSeconds = 24 * 3600; // --since
+    bool historyJson = false;               // --format json
+    bool showHelp = false;                  // --help: print helpText and end
+    bool showVersion = false;               // --version: print the version and end
     QString helpText;
     bool valid = false;
     QString error; // for the operator when !valid
@@ -25,7 +30,8 @@ struct CommandLineOptions {
 
 // Reads the monitor's command line (arguments[0] is the program):
 // --data-dir DIR, --link-port N, --update-port N, --start, --headless,
-// --demo N, --metrics-port N, --metrics-address ADDR, --stats, --help, --version.
+// --demo N, --metrics-port N, --metrics-address ADDR, --stats, --history-export RIG|farm,
+// --since SPAN, --format csv|json, --help, --version.
 // defaultDataDir is used without --data-dir (the caller passes the program's
 // folder). Never exits the program.
 CommandLineOptions parseCommandLine(const QStringList& arguments, const QString& defaultDataDir);

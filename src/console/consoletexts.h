@@ -65,6 +65,16 @@ inline const QString ErrorMetricsPortClash =
 // Without a window nobody can press 开始监控: said once when --start is missing.
 inline const QString HeadlessNotStarted =
     QStringLiteral("监控服务没有启动：不开窗口运行时，请加 --start 参数启动监控服务。");
+// --history-export and its options.
+inline const QString OptionHistoryExport =
+    QStringLiteral("打印一台矿机（名称或标识）或整个矿场（farm）的历史记录后退出，不启动监控");
+inline const QString OptionHistorySince = QStringLiteral("历史记录的时间范围，如 30m、6h、24h、7d，默认 24h");
+inline const QString OptionHistoryFormat = QStringLiteral("历史记录的格式：csv 或 json，默认 csv");
+inline const QString ErrorHistorySince =
+    QStringLiteral("时间范围无效：“%1”，应为整数加单位 m（分钟）、h（小时）或 d（天），如 24h，最长 3650d。");
+inline const QString ErrorHistoryFormat = QStringLiteral("历史记录格式无效：“%1”，应为 csv 或 json。");
+inline const QString ErrorHistoryAlone = QStringLiteral("选项“%1”只能与 --history-export 一起使用。");
+inline const QString ErrorHistoryTarget = QStringLiteral("--history-export 需要矿机名称、矿机标识或 farm。");
 inline const QString ErrorExtraArgument = QStringLiteral("无法识别的参数：“%1”。");
 inline const QString ErrorUnknownOption = QStringLiteral("无法识别的选项：“%1”。用 --help 查看可用的选项。");
 inline const QString ErrorMissingValue = QStringLiteral("选项“%1”后面缺少值。");

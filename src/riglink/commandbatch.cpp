@@ -200,6 +200,8 @@ BatchResult CommandBatch::run(const CommandSpec& spec, const QList<RigKey>& targ
     // 4. One summary for the whole batch (none when every rig vanished meanwhile).
     if (result.sent.isEmpty() && result.failed.isEmpty())
         return result;
+    if (m_observer)
+        m_observer(words, result);
     const bool ok = result.failed.isEmpty();
     const QString& summary = ok ? words.summaryOk : words.summaryFailed;
     if (!summary.isEmpty()) {

@@ -94,7 +94,13 @@ public:
     BatchResult run(RigCommandKind command, const QList<RigKey>& targets);
     BatchResult run(const CommandSpec& spec, const QList<RigKey>& targets);
 
+    // Told once per run that got as far as sending (rigs sent to or failed),
+    // with the operation's words; the history keeps what was sent.
+    using Observer = std::function<void(const CommandWords& words, const BatchResult& result)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
 private:
+    Observer m_observer;
     Lookup m_lookup;
     Sink m_sink;
     RunLog& m_log;

@@ -9,6 +9,7 @@
 #include "update/updatetexts.h"
 #include "update/updatewire.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -139,6 +140,7 @@ void UpdateBatch::start()
     }
     m_running = true;
     m_current = -1;
+    say(0, UpdateTexts::Started.arg(m_rows.size()).arg(QFileInfo(m_path).fileName()));
     emit runningChanged(true);
     next();
 }
@@ -218,7 +220,14 @@ void UpdateBatch::endRow(int row, const QString& status, bool delivered, bool ve
     r.delivered = delivered;
     r.verified = verified;
     setStatus(row, status);
-    m_context.runLog.add(UpdateTexts::RowLog.arg(r.miner, status));
+    say(r.rig, UpdateTexts::RowLog.arg(r.miner, status));
+}
+
+void UpdateBatch::say(RigKey rig, const QString& text)
+{
+    m_context.runLog.add(text);
+    if (m_context.events)
+        m_context.events(rig, text);
 }
 
 void UpdateBatch::finish()
@@ -235,7 +244,7 @@ void UpdateBatch::finish()
     m_running = false;
     m_current = -1;
     m_sending.reset();
-    m_context.runLog.add(UpdateTexts::Summary.arg(verified).arg(unverified).arg(failed));
+    say(0, UpdateTexts::Summary.arg(verified).arg(unverified).arg(failed));
     emit runningChanged(false);
 }
 
@@ -255,7 +264,7 @@ void UpdateBatch::cancel()
     m_turn = 0;
     m_current = -1;
     m_sending.reset();
-    m_context.runLog.add(UpdateTexts::Cancelled.arg(left));
+    say(0, UpdateTexts::Cancelled.arg(left));
     emit runningChanged(false);
 }
 

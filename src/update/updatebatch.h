@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class IoThread;
@@ -30,6 +31,9 @@ struct UpdateContext {
     Prompter& prompter;
     quint16 port;       // the update port (4490 unless the command line says otherwise)
     QString copyFolder; // where the private copy of the chosen file is made
+    // Told each run-log line of a batch: its start and end (rig 0) and each
+    // rig's result; the history keeps them. Empty: nobody listens.
+    std::function<void(RigKey rig, const QString& text)> events{};
 };
 
 // One rig of the list: its miner name and where it stands.
@@ -103,6 +107,8 @@ private:
     void endRow(int row, const QString& status, bool delivered = false, bool verified = false);
     void endCurrent(const QString& status, bool delivered = false, bool verified = false);
     void finish();
+    // A run-log line of the batch, also told to the context's events.
+    void say(RigKey rig, const QString& text);
     QString outcomeText(const DownloadResult& result) const;
 
     UpdateContext m_context;

@@ -61,6 +61,7 @@ inline const QString Offline = QStringLiteral("失败：矿机已断开连接");
 inline const QString ReadError = QStringLiteral("失败：读取更新文件出错");
 
 // The run log.
+inline const QString Started = QStringLiteral("批量更新开始：%1台矿机，文件%2");
 inline const QString RowLog = QStringLiteral("批量更新：%1，%2");
 inline const QString Summary =
     QStringLiteral("批量更新结束：%1台更新完成，%2台文件已送达但未回报校验，%3台失败");

@@ -52,7 +52,7 @@ private:
 // The same context, its messages going to the window's own prompter.
 UpdateContext ownedBy(const UpdateContext& c, Prompter& prompter)
 {
-    return {c.registry, c.link, c.io, c.runLog, prompter, c.port, c.copyFolder};
+    return {c.registry, c.link, c.io, c.runLog, prompter, c.port, c.copyFolder, c.events};
 }
 
 } // namespace

@@ -19,5 +19,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void commandLineHelp();
+    void historyExportOptions_data();
+    void historyExportOptions();
     void localAddresses();
 };

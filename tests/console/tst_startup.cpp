@@ -220,6 +220,59 @@ void TestConsole::commandLine()
     QVERIFY(!options.showHelp && !options.showVersion);
 }
 
+void TestConsole::historyExportOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("target"); // empty: refused
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QString>("errorMentions");
+
+    const QString e = u"--history-export"_s;
+    QTest::newRow("defaults: 24 h, csv")
+        << QStringList{e, u"r1"_s} << u"r1"_s << qint64(86400) << false << QString();
+    QTest::newRow("minutes, json") << QStringList{e,        u"farm"_s,     u"--since"_s,
+                                                  u"30m"_s, u"--format"_s, u"JSON"_s}
+                                   << u"farm"_s << qint64(1800) << true << QString();
+    QTest::newRow("hours") << QStringList{e, u"矿机 1"_s, u"--since=6h"_s} << u"矿机 1"_s << qint64(6 * 3600)
+                           << false << QString();
+    QTest::newRow("days") << QStringList{e, u"farm"_s, u"--since"_s, u"180d"_s} << u"farm"_s
+                          << qint64(180 * 86400) << false << QString();
+    const auto bad = [](const char* name, const QStringList& args, const QString& mentions) {
+        QTest::newRow(name) << args << QString() << qint64(0) << false << mentions;
+    };
+    bad("no unit", {e, u"farm"_s, u"--since"_s, u"24"_s}, u"24"_s);
+    bad("unknown unit", {e, u"farm"_s, u"--since"_s, u"2w"_s}, u"2w"_s);
+    bad("zero", {e, u"farm"_s, u"--since"_s, u"0h"_s}, u"0h"_s);
+    bad("negative", {e, u"farm"_s, u"--since=-1d"_s}, u"-1d"_s);
+    bad("beyond ten years", {e, u"farm"_s, u"--since"_s, u"3651d"_s}, u"3651d"_s);
+    bad("other format", {e, u"farm"_s, u"--format"_s, u"xml"_s}, u"xml"_s);
+    bad("empty target", {e, u" "_s}, u"--history-export"_s);
+    bad("since alone", {u"--since"_s, u"24h"_s}, u"--since"_s);
+    bad("format alone", {u"--format"_s, u"csv"_s}, u"--format"_s);
+}
+
+void TestConsole::historyExportOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, target);
+    QFETCH(qint64, seconds);
+    QFETCH(bool, json);
+    QFETCH(QString, errorMentions);
+
+    const CommandLineOptions options =
+        parseCommandLine(QStringList{u"/opt/rig/rigmonitor"_s} + args, u"/opt/rig"_s);
+    if (target.isEmpty()) {
+        QVERIFY(!options.valid);
+        QVERIFY2(options.error.contains(errorMentions), qPrintable(options.error));
+        return;
+    }
+    QVERIFY2(options.valid, qPrintable(options.error));
+    QCOMPARE(options.historyExport, target);
+    QCOMPARE(options.historySinceSeconds, seconds);
+    QCOMPARE(options.historyJson, json);
+}
+
 void TestConsole::commandLineHelp()
 {
     const CommandLineOptions help = parseCommandLine({u"rigmonitor"_s, u"--help"_s}, u"/opt/rig"_s);
