@@ -130,7 +130,7 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     // tells an existing phone binding; a new binding is associated at once.
     const RigSettingsContext rigSettings{core.service, batch, core.runLog, prompter, core.settings};
     // The history the window and the tooltip read: the core's store.
-    HistoryStore* historyStore = nullptr;
+    HistoryStore* historyStore = core.history.get();
     WindowTable windows(windowEntries({
         window,
         table,

@@ -190,6 +190,10 @@ void HistoryWindow::buildControls()
     charts->addWidget(
         makeChart(HistoryChart::Rejected, u"图表_拒绝率"_s, T::RigRejectedTitle, T::PercentAxis), 2);
 
+    // The window opens in the farm view.
+    m_charts[size_t(HistoryChart::Temperature)].view->hide();
+    m_charts[size_t(HistoryChart::Rejected)].view->hide();
+
     // The events, beside the charts.
     auto* eventPanel = new QWidget(this);
     auto* eventLayout = new QVBoxLayout(eventPanel);
@@ -212,9 +216,13 @@ void HistoryWindow::buildControls()
     m_events->setAlternatingRowColors(true);
     m_events->setHeaderLabels({T::ColumnTime, T::ColumnRig, T::ColumnKind, T::ColumnText});
     m_events->header()->setStretchLastSection(true);
-    m_events->setColumnWidth(0, 132);
-    m_events->setColumnWidth(1, 90);
-    m_events->setColumnWidth(2, 84);
+    // Wide enough for a whole time and the longest kind; the text takes the rest.
+    const QFontMetrics metrics(m_events->font());
+    const int padding = 3 * metrics.averageCharWidth();
+    m_events->setColumnWidth(0, metrics.horizontalAdvance(u"2026-12-31 23:59:59"_s) + padding);
+    m_events->setColumnWidth(1, metrics.horizontalAdvance(u"demo0000-00"_s) + padding);
+    m_events->setColumnWidth(2, metrics.horizontalAdvance(T::kindName(HistoryEventKind::HashrateStart)) +
+                                    padding);
     eventLayout->addWidget(m_events);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -223,7 +231,7 @@ void HistoryWindow::buildControls()
     splitter->addWidget(eventPanel);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({880, 400});
+    splitter->setSizes({800, 480});
     splitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -278,7 +286,9 @@ QChartView* HistoryWindow::makeChart(HistoryChart which, const QString& name, co
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 2, 4, 2));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->legend()->setAlignment(Qt::AlignRight);
+    // Legends above the plots: beside them, legends of different widths
+    // would give the charts time axes that do not line up.
+    chart->legend()->setAlignment(Qt::AlignTop);
 
     Chart& c = m_charts[size_t(which)];
     c.view = view;
@@ -506,8 +516,7 @@ void HistoryWindow::fillChart(HistoryChart which)
     }
     c.value->setLabelFormat(which == HistoryChart::Hashrate && highest < 10 ? u"%.2f"_s : u"%.0f"_s);
     c.value->setRange(0, axisTop(highest, which));
-    if (which != HistoryChart::Rigs)
-        c.value->applyNiceNumbers();
+    c.value->applyNiceNumbers();
     addMarkers(which);
 }
 

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <memory>
@@ -118,6 +119,7 @@ private slots:
     void farmView();
     void rigViewWithGapsAndEvents();
     void newerQuestionSupersedes();
+    void hoverReadOuts();
     void exports();
     void sparkline();
     void sparklineNeverDrawsAcrossAGap();
@@ -298,6 +300,38 @@ void HistoryWindowTest::newerQuestionSupersedes()
     QTest::qWait(50);
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(window->lines().first().pointCount(), 24);
+}
+
+void HistoryWindowTest::hoverReadOuts()
+{
+    HistoryWindow* window = openWindow();
+    window->showRig(RigA);
+    QVERIFY(waitLoaded(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* view = window->findChild<QChartView*>(u"图表_算力"_s);
+    auto* line = qobject_cast<QLineSeries*>(view->chart()->series().first());
+    const auto hover = [view](QAbstractSeries* series, const QPointF& value) {
+        // Just above the point: the marks sit on the time axis, half of them below the plot.
+        const QPoint at = view->mapFromScene(view->chart()->mapToPosition(value, series)) - QPoint(0, 2);
+        QTest::mouseMove(view->viewport(), at + QPoint(0, 10));
+        QTest::mouseMove(view->viewport(), at);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // A line: the nearest recorded point's time and value.
+    const QPointF third = line->at(2);
+    QTRY_COMPARE(hover(line, third),
+                 QDateTime::fromMSecsSinceEpoch(qint64(third.x())).toString(u"yyyy-MM-dd HH:mm:ss"_s) +
+                     u"\nETH (MH/s)：30.00"_s);
+    // A mark: its events. Over 6 hours the marks of the two events stand apart.
+    window->setRange(HistoryRange::Hours6);
+    QVERIFY(waitLoaded(window));
+    QScatterSeries* marks = nullptr;
+    for (QAbstractSeries* series : view->chart()->series()) {
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+            marks = scatter;
+    }
+    QVERIFY(marks);
+    QTRY_VERIFY(hover(marks, marks->at(0)).contains(u"rig-1  离线：矿机 rig-1 离线"_s));
 }
 
 void HistoryWindowTest::exports()
