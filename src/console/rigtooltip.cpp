@@ -35,7 +35,9 @@ QString rigTooltipHtml(const RigRecord& record, const QString& pictureSource)
     html += line(TableTexts::TipDelay, record.delay);
     html += line(TableTexts::TipVersionCoin, joined(record.version, record.coin));
     if (!pictureSource.isEmpty())
-        html += QStringLiteral("<img src=\"") + pictureSource.toHtmlEscaped() + QStringLiteral("\">");
+        // A paragraph of its own: after a heading an image would share its line.
+        html += QStringLiteral("<p style=\"margin-top:2px\"><img src=\"") + pictureSource.toHtmlEscaped() +
+                QStringLiteral("\"></p>");
     html += QStringLiteral("</body></html>");
     return html;
 }
