@@ -4,6 +4,7 @@
 #include "alarms/alarmsound.h"
 #include "alarms/popupandsound.h"
 #include "app/demorigs.h"
+#include "app/historywiring.h"
 #include "app/monitorcore.h"
 #include "app/servicewiring.h"
 #include "app/windowtable.h"
@@ -128,6 +129,8 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
     // Every window of the menus and the tray menu. What the association found
     // tells an existing phone binding; a new binding is associated at once.
     const RigSettingsContext rigSettings{core.service, batch, core.runLog, prompter, core.settings};
+    // The history the window and the tooltip read: the core's store.
+    HistoryStore* historyStore = core.history.get();
     WindowTable windows(windowEntries({
         window,
         table,
@@ -148,9 +151,12 @@ int runWindow(const CommandLineOptions& options, SingleInstance& instance)
          }},
         password,
         {core.settings, core.web, core.service.registry(), core.runLog, prompter, options.dataDir},
+        core.clock,
+        historyStore,
     }));
     window.addWindows(windows.commands());
     wireRigSettings(window, table, windows, rigSettings);
+    wireHistoryViews(window, table, windows, core.service, historyStore, core.clock);
     // F1 in any window opens the manual at that window's page.
     HelpShortcut f1([&windows](const QWidget* shown) { windows.showHelp(shown); });
     NoticeBoard notices(prompter);

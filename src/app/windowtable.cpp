@@ -9,6 +9,8 @@
 #include "help/aboutwindow.h"
 #include "help/helpcontents.h"
 #include "help/helpwindow.h"
+#include "history/historywindow.h"
+#include "history/historywindowtexts.h"
 #include "lock/setpasswordwindow.h"
 #include "profit/calculatorwindow.h"
 #include "profit/comparisonwindow.h"
@@ -36,17 +38,15 @@ QList<WindowEntry> windowEntries(const WindowServices& s)
     // The menus lay their items out in this order; the tray groups its own by
     // menu in this order too: the profit tools, the alarms, the help.
     return {
-        {M::MenuMonitor,
-         M::SetPassword,
-         QStringLiteral("Ctrl+F4"),
-         false,
-         true,
+        {M::MenuMonitor, M::SetPassword, QStringLiteral("Ctrl+F4"), false, true,
          QStringLiteral("帮助/outline_27.htm"),
          [main, &password = s.password, &prompter = s.prompter] {
              return SetPasswordWindow::open(main, password, prompter);
          },
          // Chosen again: the cursor goes back to the current password.
-         [](QWidget* window) { static_cast<SetPasswordWindow*>(window)->present(); }},
+         [](QWidget* window) {
+             static_cast<SetPasswordWindow*>(window)->present();
+         }},
         // One window per choice: each acts on the rigs ticked at that moment.
         {M::MenuRigs,
          M::RigSettings,
@@ -96,6 +96,20 @@ QList<WindowEntry> windowEntries(const WindowServices& s)
          true,
          ProfitPage,
          [main, context = s.profit] { return ComparisonWindow::open(main, context); },
+         {}},
+        {M::MenuTools,
+         M::HistoryCurves,
+         QStringLiteral("Ctrl+H"),
+         true,
+         true,
+         QStringLiteral("帮助/outline_28.htm"),
+         [main, store = s.history, &prompter = s.prompter, &clock = s.clock]() -> QWidget* {
+             if (!store) {
+                 prompter.warn(HistoryWindowTexts::WindowTitle, HistoryWindowTexts::NoStore);
+                 return nullptr;
+             }
+             return HistoryWindow::open(main, {*store, prompter, clock});
+         },
          {}},
         {M::MenuAlarms,
          M::AlarmParameters,

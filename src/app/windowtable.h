@@ -14,6 +14,8 @@
 #include <functional>
 
 class AlarmSound;
+class Clock;
+class HistoryStore;
 class ConsoleTable;
 class MainWindow;
 class Prompter;
@@ -49,6 +51,9 @@ struct WindowServices {
     UpdateContext update;
     RestorePassword& password;
     ProfitContext profit;
+    const Clock& clock;
+    // The history the 历史曲线 window reads; nullptr while none is open.
+    HistoryStore* history = nullptr;
 };
 
 // Every window of the menu bar and the tray menu, in the order of their

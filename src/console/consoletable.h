@@ -29,6 +29,7 @@ public:
     RigTableView& tableView() const { return *m_view; }
     StatusPanels& statusPanels() const { return *m_panels; }
     SearchWindow& searchWindow() const { return *m_search; }
+    RigTooltipFilter& tooltip() const { return *m_tooltip; }
 
 signals:
     // A double-click on a rig's row: the command windows act on this rig.

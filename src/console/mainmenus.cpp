@@ -50,6 +50,8 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window), m_window
     m_tableMenu = new QMenu(TableTexts::ContextMenuName, window);
     m_tableMenu->setObjectName(TableTexts::ContextMenuName);
     add(m_tableMenu, TablePrefix, SetUpRig);
+    // The selected rig's history.
+    add(m_tableMenu, TablePrefix, HistoryCurves);
     add(m_tableMenu, TablePrefix, RestartMining);
     m_tableMenu->addSeparator();
     add(m_tableMenu, TablePrefix, SelectAll);
@@ -87,7 +89,9 @@ QAction* MainMenus::addWindow(QMenu* menu, QAction* before, const QString& prefi
 {
     auto* action = new QAction(command.text, m_window);
     action->setObjectName(prefix + command.text);
-    if (!command.shortcut.isEmpty())
+    // The hotkey belongs to the bar's item: the key works in the window, and
+    // the tray's twin of the item stays without one.
+    if (!command.shortcut.isEmpty() && prefix != TrayPrefix)
         action->setShortcut(QKeySequence(command.shortcut, QKeySequence::PortableText));
     action->setEnabled(bool(command.open));
     if (command.open)

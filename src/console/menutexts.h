@@ -39,6 +39,7 @@ inline const QString UpdateProgram = QStringLiteral("更新程序");
 inline const QString ProfitCalculator = QStringLiteral("收益计算");
 inline const QString PriceYield = QStringLiteral("价格收益");
 inline const QString ProfitComparison = QStringLiteral("收益对比");
+inline const QString HistoryCurves = QStringLiteral("历史曲线");
 inline const QString HelpContents = QStringLiteral("使用说明");
 inline const QString AboutUs = QStringLiteral("关于我们");
 inline const QString VisitWebsite = QStringLiteral("访问官网");

@@ -22,7 +22,7 @@ QString joined(const QString& a, const QString& b)
 
 } // namespace
 
-QString rigTooltipHtml(const RigRecord& record)
+QString rigTooltipHtml(const RigRecord& record, const QString& pictureSource)
 {
     QString html = QStringLiteral("<html><head><style>") + TableTexts::TipBodyStyle + u' ' +
                    TableTexts::TipH5Style +
@@ -34,6 +34,10 @@ QString rigTooltipHtml(const RigRecord& record)
     html += line(TableTexts::TipRejected, record.Rejected);
     html += line(TableTexts::TipDelay, record.delay);
     html += line(TableTexts::TipVersionCoin, joined(record.version, record.coin));
+    if (!pictureSource.isEmpty())
+        // A paragraph of its own: after a heading an image would share its line.
+        html += QStringLiteral("<p style=\"margin-top:2px\"><img src=\"") + pictureSource.toHtmlEscaped() +
+                QStringLiteral("\"></p>");
     html += QStringLiteral("</body></html>");
     return html;
 }

@@ -4,6 +4,7 @@
 #include "console/rigtooltip.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QLabel>
@@ -38,7 +39,21 @@ QString RigTooltipFilter::htmlAt(const QPoint& viewportPos) const
 {
     const QModelIndex index = m_view->indexAt(viewportPos);
     const RigRecord* record = index.isValid() ? m_model->recordAt(index.row()) : nullptr;
-    return record ? rigTooltipHtml(*record) : QString();
+    if (!record)
+        return {};
+    QString source;
+    if (m_picture) {
+        const QImage picture = m_picture(record->key);
+        if (!picture.isNull()) {
+            // Rich text takes an image by address; this one travels inside it.
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        }
+    }
+    return rigTooltipHtml(*record, source);
 }
 
 bool RigTooltipFilter::eventFilter(QObject* watched, QEvent* event)

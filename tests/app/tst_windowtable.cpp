@@ -3,6 +3,7 @@
 // page of the manual, and the windows that are open once kept to one.
 
 #include "alarms/alarmsound.h"
+#include "app/historywiring.h"
 #include "app/monitorcore.h"
 #include "app/windowtable.h"
 #include "console/autostart.h"
@@ -10,17 +11,24 @@
 #include "console/consolecontext.h"
 #include "console/consoletable.h"
 #include "console/mainwindow.h"
+#include "console/rigtablemodel.h"
+#include "console/rigtableview.h"
+#include "consoletable/rigfarm.h"
 #include "help/helpcontents.h"
 #include "help/helpwindow.h"
+#include "history/historystore.h"
+#include "history/historywindow.h"
 #include "lock/restorepassword.h"
 #include "riglink/commandbatch.h"
 #include "support/recordingprompter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +55,8 @@ struct FrontEnd {
                                                prompter);
         sound = std::make_unique<AlarmSound>(core->runLog, u"/nonexistent/soundcheck"_s);
         password = std::make_unique<RestorePassword>(core->settings);
+        history = std::make_unique<HistoryStore>(dir.filePath(u"history"_s));
+        history->open();
         windows = std::make_unique<WindowTable>(windowEntries({
             *window,
             *table,
@@ -59,8 +69,11 @@ struct FrontEnd {
             {core->service.registry(), core->service.link(), core->io, core->runLog, prompter, 0, dir.path()},
             *password,
             {core->settings, core->web, core->service.registry(), core->runLog, prompter, dir.path()},
+            core->clock,
+            history.get(),
         }));
         placed = window->addWindows(windows->commands());
+        wireHistoryViews(*window, *table, *windows, core->service, history.get(), core->clock);
     }
 
     ~FrontEnd()
@@ -84,6 +97,7 @@ struct FrontEnd {
     std::unique_ptr<CommandBatch> batch;
     std::unique_ptr<AlarmSound> sound;
     std::unique_ptr<RestorePassword> password;
+    std::unique_ptr<HistoryStore> history;
     std::unique_ptr<WindowTable> windows;
     bool placed = false;
 };
@@ -129,6 +143,7 @@ private slots:
     void openOnce();
     void declinedWindowsSayWhy();
     void f1OpensThePageOfTheWindow();
+    void tableMenuOpensTheRigsHistory();
 };
 
 void WindowTableTest::menus_data()
@@ -156,16 +171,17 @@ void WindowTableTest::menus_data()
                               << QStringList{u"告警参数"_s, u"微信告警"_s, u"~邮箱告警"_s};
     QTest::newRow("批量更新") << u"批量更新"_s << 4 << bar << QStringList{u"更新程序"_s};
     QTest::newRow("工具") << u"工具"_s << 5 << bar
-                          << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s};
+                          << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s, u"历史曲线\tCtrl+H"_s};
     QTest::newRow("帮助") << u"帮助"_s << 6 << bar
                           << QStringList{u"使用说明"_s, u"关于我们"_s, u"访问官网"_s};
     QTest::newRow("右键表格菜单") << u"右键表格菜单"_s << -1 << u"右键_"_s
-                                  << QStringList{u"设置矿机"_s, u"重启挖矿"_s, u"-"_s, u"全部选择"_s,
-                                                 u"全部取消"_s, u"反向选择"_s, u"-"_s, u"删除选中"_s};
+                                  << QStringList{u"设置矿机"_s, u"历史曲线"_s, u"重启挖矿"_s,
+                                                 u"-"_s,        u"全部选择"_s, u"全部取消"_s,
+                                                 u"反向选择"_s, u"-"_s,        u"删除选中"_s};
     QTest::newRow("托盘菜单") << u"托盘菜单"_s << -1 << u"托盘_"_s
-                              << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s, u"-"_s,
-                                             u"告警参数"_s, u"微信告警"_s, u"-"_s,        u"使用说明"_s,
-                                             u"关于我们"_s, u"访问官网"_s};
+                              << QStringList{u"收益计算"_s, u"价格收益"_s, u"收益对比"_s, u"历史曲线"_s,
+                                             u"-"_s,        u"告警参数"_s, u"微信告警"_s, u"-"_s,
+                                             u"使用说明"_s, u"关于我们"_s, u"访问官网"_s};
 }
 
 void WindowTableTest::menus()
@@ -235,7 +251,7 @@ void WindowTableTest::openOnce_data()
 {
     QTest::addColumn<QString>("item");
     for (const QString& item : {u"设置密码"_s, u"告警参数"_s, u"收益计算"_s, u"价格收益"_s, u"收益对比"_s,
-                                u"使用说明"_s, u"关于我们"_s})
+                                u"历史曲线"_s, u"使用说明"_s, u"关于我们"_s})
         QTest::newRow(qPrintable(item)) << item;
 }
 
@@ -308,6 +324,37 @@ void WindowTableTest::f1OpensThePageOfTheWindow()
     QCOMPARE(help->currentTopic(), HelpContents::manual().firstTopic());
     f.windows->showHelp(calculator);
     QCOMPARE(help->currentTopic(), u"帮助/outline_9.htm"_s);
+}
+
+void WindowTableTest::tableMenuOpensTheRigsHistory()
+{
+    FrontEnd f;
+    RigFeed feed(f.core->service.registry());
+    feed.add(u"rig-1"_s);
+    const RigKey second = feed.add(u"rig-2"_s);
+    QTableView* table = f.window->rigTable();
+    f.window->resize(1200, 600);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    // A right click on rig-2's row selects it; the menu's 历史曲线 opens its history.
+    const int row = f.table->model().rowOf(second);
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, cell.center());
+    QCOMPARE(f.table->tableView().selectedKey(), second);
+    QAction* item = f.action(u"右键_历史曲线"_s);
+    QVERIFY(item && item->isEnabled());
+    item->trigger();
+    auto* history = qobject_cast<HistoryWindow*>(f.windows->openWindows().find(u"历史曲线"_s));
+    QVERIFY(history);
+    QCOMPARE(history->identity(), u"pcid:pc-2"_s);
+    QCOMPARE(history->findChild<QComboBox*>(u"组合框_矿机"_s)->currentText(), u"rig-2"_s);
+
+    // Chosen for another rig, the same window turns to it.
+    table->selectRow(f.table->model().rowOf(feed.add(u"rig-3"_s)));
+    item->trigger();
+    QCOMPARE(f.windows->openWindows().find(u"历史曲线"_s), history);
+    QCOMPARE(history->identity(), u"pcid:pc-3"_s);
 }
 
 QTEST_MAIN(WindowTableTest)

@@ -6,6 +6,7 @@
 #include "console/statustotals.h"
 #include "rigfarm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -131,6 +132,28 @@ void TableTextsTest::tooltipHtml()
     QVERIFY(valuePart.isValid());
     QCOMPARE(valuePart.charFormat().foreground().color(), QColor(Qt::black));
     QVERIFY(valuePart.charFormat().fontWeight() < QFont::Bold);
+
+    // A picture (the rig's recent hashrate) stands alone under the lines.
+    document.setHtml(rigTooltipHtml(*farm.registry.find(key), u"data:image/png;base64,AAAA"_s));
+    QStringList blocks;
+    QRectF textBottom;
+    QRectF picture;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        blocks << block.text();
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        if (block.text().contains(QChar::ObjectReplacementCharacter))
+            picture = rect;
+        else
+            textBottom = rect;
+    }
+    QCOMPARE(blocks.size(), 7);
+    QCOMPARE(blocks.last(), QString(QChar::ObjectReplacementCharacter));
+    QCOMPARE(blocks.mid(0, 6), lines);
+    // Below the last line, not beside it.
+    QVERIFY2(picture.top() >= textBottom.bottom() - 1,
+             qPrintable(QStringLiteral("%1 < %2").arg(picture.top()).arg(textBottom.bottom())));
 }
 
 void TableTextsTest::search_data()
