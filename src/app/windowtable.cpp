@@ -102,7 +102,7 @@ QList<WindowEntry> windowEntries(const WindowServices& s)
          QStringLiteral("Ctrl+H"),
          true,
          true,
-         QStringLiteral("帮助/outline_28.htm"),
+         QStringLiteral("帮助/outline_38.htm"),
          [main, store = s.history, &prompter = s.prompter, &clock = s.clock]() -> QWidget* {
              if (!store) {
                  prompter.warn(HistoryWindowTexts::WindowTitle, HistoryWindowTexts::NoStore);

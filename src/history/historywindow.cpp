@@ -81,8 +81,10 @@ QString localTime(qint64 ms)
 // The top of a value axis: a little above the highest value, never a flat 0..0.
 double axisTop(double highest, HistoryChart chart)
 {
-    if (chart == HistoryChart::Rejected && highest <= 1)
-        return 1;
+    // Counts, degrees and percentages are labelled in whole numbers: their
+    // axis reaches at least 5, so that no two labels read the same.
+    if (chart != HistoryChart::Hashrate)
+        return std::max(5.0, highest * 1.1);
     if (highest <= 0)
         return 1;
     return highest * 1.1;

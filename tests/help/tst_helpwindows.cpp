@@ -76,7 +76,7 @@ void HelpWindowsTest::everyContentsEntryHasItsPage()
     }
     QCOMPARE(contents.firstTopic(), u"帮助/outline_0.htm"_s);
     QCOMPARE(contents.titleOf(u"帮助/outline_31.htm"_s), u"批量更新"_s);
-    QCOMPARE(pages.size(), 31);
+    QCOMPARE(pages.size(), 32);
 }
 
 void HelpWindowsTest::opensAtTheFirstPageEveryTime()

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -78,7 +79,9 @@ HistoryBatch farmHistory()
     for (int step = 0; step < 24; ++step) {
         if (step != 10 && step != 11)
             batch.samples << sample(RigA, step, 30 + step % 2);
-        batch.samples << sample(RigB, step, 20);
+        RigSample b = sample(RigB, step, 20);
+        b.rejected = 0;
+        batch.samples << b;
     }
     for (int minute = 0; minute < 120; ++minute) {
         const qint64 at = Base + minute * Minute;
@@ -105,6 +108,18 @@ QStringList names(const QChartView* view, bool lines)
             out << series->name();
     }
     return out;
+}
+
+// A value axis labelled in whole numbers never shows two labels that read the same.
+bool labelsDistinct(const QChartView* view)
+{
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical)) {
+        const auto* value = qobject_cast<QValueAxis*>(axis);
+        if (value && value->labelFormat() == u"%.0f"_s &&
+            (value->max() - value->min()) / (value->tickCount() - 1) < 1)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -196,6 +211,8 @@ void HistoryWindowTest::farmView()
     QVERIFY(!window->findChild<QChartView*>(u"图表_温度"_s)->isVisible());
     QCOMPARE(names(hashrate, true), QStringList{u"ETH (MH/s)"_s});
     QCOMPARE(names(rigs, true), (QStringList{u"在线矿机"_s, u"告警矿机"_s}));
+    // Two rigs: the count's axis still reads 0, 1, 2, ... once each.
+    QVERIFY(labelsDistinct(rigs));
 
     // Every event of the farm, newest first, and as markers on the charts.
     auto* list = window->findChild<QTreeWidget*>(u"列表_事件"_s);
@@ -273,6 +290,9 @@ void HistoryWindowTest::rigViewWithGapsAndEvents()
     QVERIFY(waitLoaded(window));
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(names(hashrate, true), QStringList{u"ETH (MH/s)"_s});
+    // Its shares were never rejected: the rate's axis still reads 0, 1, 2, ...
+    for (const char* chart : {"图表_温度", "图表_拒绝率"})
+        QVERIFY2(labelsDistinct(window->findChild<QChartView*>(QString::fromUtf8(chart))), chart);
 
     // A range the history has nothing for says so.
     m_clock.set(QDateTime::fromMSecsSinceEpoch(Now + 400LL * 24 * 60 * Minute));
