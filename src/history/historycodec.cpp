@@ -280,21 +280,31 @@ QByteArray encodePoints(const Points& points, int stepSeconds, bool compress)
     return finish(out, compress);
 }
 
+// Every packed list starts with its length and its start times, each the
+// difference to the one before. Fills items with that many, times set.
+template <typename Item> bool readStarts(Reader& in, qsizetype rawSize, std::vector<Item>& items)
+{
+    const quint64 n = in.varint();
+    if (in.failed() || n > quint64(rawSize))
+        return false;
+    items.assign(size_t(n), Item());
+    qint64 time = 0;
+    for (Item& item : items) {
+        time += in.signedVarint();
+        item.startMs = time;
+    }
+    return true;
+}
+
 bool decodePoints(const QByteArray& blob, int stepSeconds, Points& points)
 {
     QByteArray raw;
     if (!unpack(blob, raw))
         return false;
     Reader in(raw);
-    const quint64 n = in.varint();
-    if (in.failed() || n > quint64(raw.size()))
+    if (!readStarts(in, raw.size(), points))
         return false;
-    points.assign(size_t(n), Point());
-    qint64 time = 0;
-    for (Point& p : points) {
-        time += in.signedVarint();
-        p.startMs = time;
-    }
+    const size_t n = points.size();
     for (Point& p : points)
         p.label = quint32(in.varint());
     std::vector<quint8> flags(static_cast<size_t>(n));
@@ -421,15 +431,9 @@ bool decodeMinutes(const QByteArray& blob, Minutes& minutes)
     if (!unpack(blob, raw))
         return false;
     Reader in(raw);
-    const quint64 n = in.varint();
-    if (in.failed() || n > quint64(raw.size()))
+    if (!readStarts(in, raw.size(), minutes))
         return false;
-    minutes.assign(size_t(n), Minute());
-    qint64 time = 0;
-    for (Minute& m : minutes) {
-        time += in.signedVarint();
-        m.startMs = time;
-    }
+    const size_t n = minutes.size();
     std::vector<float> hashrates;
     if (in.failed() || !takeFloats(in, qsizetype(n), hashrates))
         return false;
