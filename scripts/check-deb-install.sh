@@ -19,7 +19,8 @@ for f in /usr/bin/rigmonitor /usr/bin/rigagent /etc/rigmonitor/install.ini \
     /usr/share/applications/rigmonitor.desktop /usr/share/icons/hicolor/256x256/apps/rigmonitor.png \
     /usr/lib/systemd/system/rigmonitor.service \
     /usr/share/rigmonitor/prometheus/prometheus-sites.yml /usr/share/rigmonitor/prometheus/rigmonitor-alerts.yml \
-    /usr/share/rigmonitor/prometheus/rigmonitor-records.yml /usr/share/rigmonitor/grafana/rigmonitor-dashboard.json; do
+    /usr/share/rigmonitor/prometheus/rigmonitor-records.yml /usr/share/rigmonitor/grafana/rigmonitor-dashboard.json \
+    /usr/share/doc/rigmonitor/multi-site.md; do
     [ -e "$f" ] || fail "$f is not installed"
 done
 dpkg-query -W -f='${Conffiles}' rigmonitor | grep -q /etc/rigmonitor/install.ini ||
@@ -64,6 +65,11 @@ if [ ${#metrics[@]} -gt 0 ]; then
     echo "check-deb-install: /metrics answers"
 fi
 stop_monitor
+# The history's database driver comes with the package: the file is made and reads back.
+[ -s /tmp/rigdata/history.sqlite ] || fail "no history.sqlite in /tmp/rigdata"
+rigmonitor --data-dir /tmp/rigdata --history-export farm --since 1h >"$work/history" 2>&1 ||
+    { cat "$work/history" >&2; fail "--history-export failed"; }
+echo "check-deb-install: history is recorded and exported"
 
 # Without --data-dir an installed monitor keeps its files in the user's XDG
 # data folder, even for root, who could write /usr/bin.
