@@ -255,15 +255,24 @@ void HistoryRecorder::goOffline(Rig& rig, qint64 nowMs)
     rig.touched = true;
 }
 
+HistoryRecorder::Rig* HistoryRecorder::leave(RigKey key, qint64 nowMs)
+{
+    const RigRecord* record = m_registry.find(key);
+    if (!record)
+        return nullptr;
+    Rig& rig = rigOf(*record);
+    goOffline(rig, nowMs);
+    rig.name = record->displayName();
+    return &rig;
+}
+
 void HistoryRecorder::onOffline(RigKey key)
 {
     const qint64 now = advance();
-    const RigRecord* record = m_registry.find(key);
-    if (!record)
+    Rig* left = leave(key, now);
+    if (!left)
         return;
-    Rig& rig = rigOf(*record);
-    goOffline(rig, now);
-    rig.name = record->displayName();
+    Rig& rig = *left;
     if (m_offlineRun < 0) {
         // A service stop takes every rig offline within this turn of the
         // event loop; its stop signal follows before the next turn.
@@ -277,13 +286,11 @@ void HistoryRecorder::onOffline(RigKey key)
 void HistoryRecorder::onSilent(RigKey key)
 {
     const qint64 now = advance();
-    const RigRecord* record = m_registry.find(key);
-    if (!record)
+    Rig* left = leave(key, now);
+    if (!left)
         return;
-    Rig& rig = rigOf(*record);
-    goOffline(rig, now);
+    Rig& rig = *left;
     rig.silent = true;
-    rig.name = record->displayName();
     addEvent(now, &rig, HistoryEventKind::Silent,
              LinkTexts::MinerLabel + rig.name + LinkTexts::SilentThreeMinutes);
 }

@@ -116,6 +116,8 @@ private:
     Rig& rigOf(const RigRecord& record);
     void read(Rig& rig, const RigRecord& record);
     void goOffline(Rig& rig, qint64 nowMs);
+    // A known rig's connection ended (offline or silent): its row, updated; none for an unknown key.
+    Rig* leave(RigKey key, qint64 nowMs);
     void addEvent(qint64 ms, const Rig* rig, HistoryEventKind kind, const QString& text);
     RigSample sampleOf(Rig& rig, qint64 endMs) const;
     void resetInterval(Rig& rig, qint64 startMs);
